@@ -1,0 +1,95 @@
+#include "common/conversion.h"
+
+#include <limits>
+
+namespace halvreton {
+
+ConversionError::ConversionError(const QString& text)
+    : std::runtime_error("not an integer")
+    , m_text(text)
+{
+}
+
+namespace {
+
+int hexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+bool isDecimalDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
+// Length of the hexadecimal prefix at position i, or 0 when there is none.
+qsizetype hexPrefixLength(const QString& text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c == u'$' || c == u'x' || c == u'X')
+        return 1;
+    if (c == u'0' && i + 1 < text.size() && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X'))
+        return 2;
+    return 0;
+}
+
+} // namespace
+
+std::int32_t textToInt(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == u' ')
+        ++i;
+    if (i == text.size())
+        throw ConversionError(text);
+
+    if (const qsizetype prefix = hexPrefixLength(text, i)) {
+        i += prefix;
+        if (i == text.size())
+            throw ConversionError(text);
+        std::uint64_t pattern = 0;
+        for (; i < text.size(); ++i) {
+            const int digit = hexDigitValue(text.at(i));
+            if (digit < 0)
+                throw ConversionError(text);
+            pattern = pattern * 16 + std::uint64_t(digit);
+            if (pattern > std::numeric_limits<std::uint32_t>::max())
+                throw ConversionError(text);
+        }
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(pattern));
+    }
+
+    bool negative = false;
+    if (text.at(i) == u'+' || text.at(i) == u'-') {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    if (i == text.size())
+        throw ConversionError(text);
+    // The magnitude may reach 2^31 for the one negative value without a positive twin.
+    const std::int64_t limit = negative ? std::int64_t(1) << 31 : (std::int64_t(1) << 31) - 1;
+    std::int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (!isDecimalDigit(text.at(i)))
+            throw ConversionError(text);
+        magnitude = magnitude * 10 + (text.at(i).unicode() - u'0');
+        if (magnitude > limit)
+            throw ConversionError(text);
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+QString formatDigits(std::int64_t value, int minDigits)
+{
+    // The magnitude of the smallest 64-bit value does not fit a signed 64-bit integer.
+    const std::uint64_t magnitude
+        = value < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const QString digits = QString::number(magnitude).rightJustified(minDigits, u'0');
+    return value < 0 ? u'-' + digits : digits;
+}
+
+} // namespace halvreton

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace halvreton {
+
+// Raised when a text is not an integer in the program's notation.
+class ConversionError : public std::runtime_error {
+public:
+    explicit ConversionError(const QString& text);
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// Reads a signed 32-bit integer: leading blanks (character 32 only), then either an optional sign
+// directly followed by decimal digits, or one of the prefixes "$", "x", "X", "0x", "0X" followed by
+// hexadecimal digits (a 32-bit pattern taken as signed). Nothing may follow the last digit.
+// Throws ConversionError on anything else.
+std::int32_t textToInt(const QString& text);
+
+// Writes value in decimal with at least minDigits digits, filled with leading zeros; a longer value
+// keeps all its digits and a negative one gets "-" before them (formatDigits(-5, 7) is "-0000005").
+QString formatDigits(std::int64_t value, int minDigits);
+
+} // namespace halvreton

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "data/queryresult.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace halvreton::data {
+
+// One live connection to the server. Every failure is a DataError.
+class BackendConnection {
+public:
+    virtual ~BackendConnection() = default;
+    // Sends the text as one statement, unprepared, and returns its whole result.
+    virtual QueryResult execute(const QString& statement) = 0;
+};
+
+// What the query objects reach the server through: the ODBC backend in the program, a recording fake
+// in the tests.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual std::unique_ptr<BackendConnection> connect(const QString& connectionString) = 0;
+};
+
+} // namespace halvreton::data

@@ -1,0 +1,107 @@
+#include "data/queryobject.h"
+
+#include "data/dataerror.h"
+
+namespace halvreton::data {
+
+QueryObject::QueryObject(Backend& backend, const QString& name, QObject* parent)
+    : QObject(parent)
+    , m_backend(backend)
+{
+    setObjectName(name);
+}
+
+QueryObject::~QueryObject() = default;
+
+void QueryObject::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_result = {};
+    Q_EMIT resultChanged();
+}
+
+void QueryObject::clearSql()
+{
+    close();
+    m_sqlLines.clear();
+}
+
+void QueryObject::addSql(const QString& line)
+{
+    close();
+    m_sqlLines.append(line);
+}
+
+QString QueryObject::sqlText() const
+{
+    QString text;
+    for (const QString& line : m_sqlLines)
+        text += line + QStringLiteral("\r\n");
+    return text;
+}
+
+void QueryObject::open()
+{
+    if (m_open)
+        return;
+    if (m_connectionString.isEmpty())
+        throw DataError(objectName() + QStringLiteral(": no connection string"));
+    if (!m_connection)
+        m_connection = m_backend.connect(m_connectionString);
+    m_result = m_connection->execute(sqlText());
+    m_open = true;
+    Q_EMIT resultChanged();
+}
+
+int QueryObject::recordCount() const
+{
+    if (!m_open)
+        throw DataError(objectName() + QStringLiteral(": the query is closed"));
+    return int(m_result.rows.size());
+}
+
+const QVariant& QueryObject::currentValue(const QString& column) const
+{
+    if (!m_open)
+        throw DataError(objectName() + QStringLiteral(": the query is closed"));
+    const qsizetype index = m_result.columnIndex(column);
+    if (index < 0)
+        throw DataError(objectName() + QStringLiteral(": no column ") + column);
+    if (m_result.rows.isEmpty())
+        throw DataError(objectName() + QStringLiteral(": the result has no row"));
+    return m_result.rows.first().at(index);
+}
+
+QString QueryObject::fieldAsText(const QString& column) const { return valueText(currentValue(column)); }
+
+DateTime QueryObject::fieldAsDateTime(const QString& column) const
+{
+    return valueDateTime(currentValue(column));
+}
+
+void QueryObject::clearConnectionString()
+{
+    close();
+    m_connection.reset();
+    m_connectionString.clear();
+}
+
+void QueryObject::assignConnectionString(const QString& connectionString)
+{
+    if (connectionString == m_connectionString)
+        return;
+    close();
+    m_connection.reset();
+    m_connectionString = connectionString;
+}
+
+void resetConnection(QueryObject& query, const QString& connectionString)
+{
+    query.close();
+    query.clearConnectionString();
+    query.assignConnectionString(connectionString);
+}
+
+} // namespace halvreton::data

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "data/backend.h"
+#include "data/queryresult.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace halvreton::data {
+
+// A named query object: its connection string, its own connection (made at the first open and kept
+// across closes and opens until the connection string is cleared), its SQL lines and, while open, the
+// whole result of its statement with the first row as the current row.
+class QueryObject : public QObject {
+    Q_OBJECT
+
+public:
+    QueryObject(Backend& backend, const QString& name, QObject* parent = nullptr);
+    ~QueryObject() override;
+
+    // Ends the result; the connection stays. Closing a closed query object does nothing.
+    void close();
+
+    void clearSql();
+    void addSql(const QString& line);
+    const QStringList& sqlLines() const { return m_sqlLines; }
+    // The statement as the server receives it: every line followed by CR LF, the last one too.
+    QString sqlText() const;
+
+    // Connects first when it holds no connection, sends the statement and fetches the whole result.
+    // A failure leaves the query object closed and keeps any connection that it holds.
+    void open();
+    bool isOpen() const { return m_open; }
+
+    // The number of rows of the result; a failure on a closed query object.
+    int recordCount() const;
+    // Fields of the current (first) row. A column that the result lacks, or no current row, is a
+    // failure; an absent value is the empty text or the date-time zero.
+    QString fieldAsText(const QString& column) const;
+    DateTime fieldAsDateTime(const QString& column) const;
+
+    // Drops the connection, if any, and empties the connection string.
+    void clearConnectionString();
+    // Stores the string for the next open; the same string again keeps the connection in place.
+    void assignConnectionString(const QString& connectionString);
+    const QString& connectionString() const { return m_connectionString; }
+    bool hasConnection() const { return m_connection != nullptr; }
+
+    // The current result; empty (no columns, no rows) while closed.
+    const QueryResult& result() const { return m_result; }
+
+Q_SIGNALS:
+    // Emitted after every open and every close that changes the result.
+    void resultChanged();
+
+private:
+    const QVariant& currentValue(const QString& column) const;
+
+    Backend& m_backend;
+    QString m_connectionString;
+    std::unique_ptr<BackendConnection> m_connection;
+    QStringList m_sqlLines;
+    QueryResult m_result;
+    bool m_open = false;
+};
+
+// Close, clear the connection string, assign it again: the query object ends closed and without a
+// connection, so its next open connects afresh. Never fails.
+void resetConnection(QueryObject& query, const QString& connectionString);
+
+} // namespace halvreton::data

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+namespace halvreton::data {
+
+class QueryObject;
+
+// The data link between a query object and a grid: one column per result column, titled with its
+// name, one line per row, rebuilt at every open and empty while the query object is closed.
+class ResultTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit ResultTableModel(QueryObject* query, QObject* parent = nullptr);
+
+    QueryObject* query() const { return m_query; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QPointer<QueryObject> m_query;
+};
+
+} // namespace halvreton::data

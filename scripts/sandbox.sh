@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# The sandbox database: a throwaway MariaDB server owned by the project, listening only on a Unix
+# socket inside the work tree, with the ODBC data source "Orvik" registered in a project-local
+# configuration. Nothing of the machine's own MariaDB service or ODBC configuration is touched.
+#
+#   scripts/sandbox.sh start [--terminals N]  start (idempotent); creates and fills the database once
+#   scripts/sandbox.sh stop                   the server's own shutdown, then a bounded wait
+#   scripts/sandbox.sh status                 exit 0 when the server answers
+#   scripts/sandbox.sh load [--terminals N]   recreate the tables and reload the demo data
+#   scripts/sandbox.sh env                    the exports that point ODBC at the sandbox
+#   scripts/sandbox.sh sql [ARGS...]          a root client on the sandbox (for tests and by hand)
+#
+# HALVRETON_SANDBOX_DIR moves the sandbox (default: .sandbox in the work tree);
+# HALVRETON_BUILD_DIR names the build that holds the demo-data generator (default: build).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=${HALVRETON_SANDBOX_DIR:-$root/.sandbox}
+build_dir=${HALVRETON_BUILD_DIR:-$root/build}
+socket=$dir/mysqld.sock
+pidfile=$dir/mysqld.pid
+errlog=$dir/error.log
+default_terminals=2000
+
+die() { echo "sandbox: $*" >&2; exit 1; }
+
+client() { mariadb --no-defaults --socket="$socket" -uroot "$@"; }
+answers() { mariadb-admin --no-defaults --socket="$socket" -uroot --connect-timeout=2 ping >/dev/null 2>&1; }
+server_pid() { [ -s "$pidfile" ] && cat "$pidfile" 2>/dev/null || true; }
+
+write_config() {
+    mkdir -p "$dir/data" "$dir/load"
+    cat >"$dir/my.cnf" <<CNF
+[mariadbd]
+datadir=$dir/data
+socket=$socket
+pid-file=$pidfile
+log-error=$errlog
+skip-networking
+skip-name-resolve
+user=root
+character-set-server=utf8mb4
+collation-server=utf8mb4_unicode_ci
+# No ANSI_QUOTES: the program's statements write text literals between double quotes.
+sql-mode=STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION
+general-log=1
+general-log-file=$dir/general.log
+secure-file-priv=$dir/load
+innodb-buffer-pool-size=512M
+innodb-log-file-size=256M
+innodb-flush-log-at-trx-commit=2
+max-connections=200
+CNF
+
+    local driver
+    driver=$(dpkg -L odbc-mariadb 2>/dev/null | grep -m1 '/libmaodbc\.so$' || true)
+    [ -n "$driver" ] || die "the MariaDB ODBC driver (odbc-mariadb) is not installed: run scripts/setup.sh"
+    cat >"$dir/odbcinst.ini" <<INI
+[MariaDB Unicode]
+Description=MariaDB Connector/ODBC
+Driver=$driver
+Threading=0
+INI
+    # NO_SSPS: every statement goes to the server as text, never as a server-side prepared statement.
+    cat >"$dir/odbc.ini" <<INI
+[Orvik]
+Description=Halvreton sandbox database
+Driver=MariaDB Unicode
+SOCKET=$socket
+DATABASE=orvik
+NO_SSPS=1
+CHARSET=utf8mb4
+CONN_TIMEOUT=5
+INI
+}
+
+print_env() {
+    echo "export ODBCSYSINI='$dir'"
+    echo "export ODBCINI='$dir/odbc.ini'"
+}
+
+load_data() {
+    local terminals=$1
+    local generator=$build_dir/tools/halvreton-demodata
+    [ -x "$generator" ] || die "no demo-data generator at $generator: build the project first (scripts/setup.sh)"
+    local started=$SECONDS
+    client <"$root/scripts/schema.sql"
+    "$generator" account | client
+    "$generator" data "$dir/load" --terminals "$terminals"
+    client orvik >/dev/null <<SQL
+LOAD DATA INFILE '$dir/load/HistLine.tsv' INTO TABLE HistLine CHARACTER SET utf8mb4;
+LOAD DATA INFILE '$dir/load/HistPara.tsv' INTO TABLE HistPara CHARACTER SET utf8mb4;
+LOAD DATA INFILE '$dir/load/HistInicFirm.tsv' INTO TABLE HistInicFirm CHARACTER SET utf8mb4;
+ANALYZE TABLE HistLine, HistPara, HistInicFirm \G
+SQL
+    rm -f "$dir/load"/*.tsv
+    echo "sandbox: demo data loaded ($terminals generated terminals) in $((SECONDS - started)) s"
+}
+
+start() {
+    local terminals=$default_terminals
+    [ "${1:-}" = --terminals ] && terminals=${2:?}
+    command -v mariadbd >/dev/null || die "MariaDB server is not installed: run scripts/setup.sh"
+    write_config
+    if answers; then
+        echo "sandbox: already running ($socket)"
+    else
+        local pid
+        pid=$(server_pid)
+        if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+            die "a server (pid $pid) holds $dir but does not answer; run: scripts/sandbox.sh stop"
+        fi
+        rm -f "$socket" "$pidfile"
+        if [ ! -d "$dir/data/mysql" ]; then
+            mariadb-install-db --defaults-file="$dir/my.cnf" --auth-root-authentication-method=normal \
+                --skip-test-db >"$dir/install.log" 2>&1 ||
+                { tail -n 20 "$dir/install.log" >&2; die "creating the data folder failed"; }
+        fi
+        local started=$SECONDS
+        setsid mariadbd --defaults-file="$dir/my.cnf" </dev/null >/dev/null 2>&1 &
+        local waited=0
+        until answers; do
+            if ! kill -0 $! 2>/dev/null; then
+                tail -n 20 "$errlog" >&2 || true
+                die "the server did not start (see $errlog)"
+            fi
+            if [ $waited -ge 300 ]; then
+                tail -n 20 "$errlog" >&2 || true
+                die "the server did not answer within 30 s"
+            fi
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        echo "sandbox: started in $((SECONDS - started)) s ($socket)"
+    fi
+    if [ -z "$(client -N -e "SHOW DATABASES LIKE 'orvik'")" ]; then
+        load_data "$terminals"
+    fi
+}
+
+stop() {
+    local pid
+    pid=$(server_pid)
+    if answers; then
+        mariadb-admin --no-defaults --socket="$socket" -uroot shutdown >/dev/null 2>&1 || true
+    fi
+    if [ -n "$pid" ]; then
+        local waited=0
+        while kill -0 "$pid" 2>/dev/null && [ $waited -lt 300 ]; do
+            sleep 0.1
+            waited=$((waited + 1))
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            echo "sandbox: the server did not stop within 30 s; killing it" >&2
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+    fi
+    rm -f "$pidfile"
+    echo "sandbox: stopped"
+}
+
+case "${1:-}" in
+start) shift; start "$@" ;;
+stop) stop ;;
+status) answers ;;
+load)
+    shift
+    answers || die "not running"
+    [ "${1:-}" = --terminals ] && load_data "${2:?}" || load_data $default_terminals
+    ;;
+env) write_config; print_env ;;
+sql) shift; client "$@" ;;
+*) echo "usage: $0 start [--terminals N] | stop | status | load [--terminals N] | env | sql [ARGS...]" >&2; exit 2 ;;
+esac

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs, then configures and builds it.
+# Idempotent; run as root on Debian 12. Set HALVRETON_SKIP_INSTALL=1 to only build.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6sql6-odbc libqt6svg6
+    libgl-dev
+    unixodbc unixodbc-dev odbc-mariadb
+    mariadb-server mariadb-client
+    fonts-liberation
+    xvfb xauth imagemagick x11-utils
+    clang libclang-rt-14-dev
+)
+
+missing_packages() {
+    local p
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+    done
+}
+
+if [ "${HALVRETON_SKIP_INSTALL:-0}" != 1 ]; then
+    missing=$(missing_packages)
+    if [ -n "$missing" ]; then
+        echo "setup: installing: $(echo $missing)"
+        export DEBIAN_FRONTEND=noninteractive
+        # The machine's own MariaDB service must not start: the project runs its own server.
+        policy_written=0
+        if [ ! -e /usr/sbin/policy-rc.d ]; then
+            printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d
+            chmod +x /usr/sbin/policy-rc.d
+            policy_written=1
+        fi
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends $missing
+        [ "$policy_written" = 1 ] && rm -f /usr/sbin/policy-rc.d
+    fi
+fi
+
+build_dir=${HALVRETON_BUILD_DIR:-$here/build}
+cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${HALVRETON_BUILD_TYPE:-RelWithDebInfo} ${HALVRETON_CMAKE_ARGS:-}
+cmake --build "$build_dir" -j2
