@@ -1,0 +1,176 @@
+// The query objects against the sandbox server, through Qt's ODBC driver and the data source "Orvik".
+
+#include "data/connectionstring.h"
+#include "data/dataerror.h"
+#include "data/odbcbackend.h"
+#include "data/queryobject.h"
+#include "support/sandbox.h"
+
+#include <QTest>
+
+using namespace halvreton;
+using data::DataError;
+using data::QueryObject;
+namespace sandbox = test::sandbox;
+
+class TestOdbcSandbox : public QObject {
+    Q_OBJECT
+
+    data::OdbcBackend m_backend;
+    QueryObject* m_query = nullptr;
+
+    void issue(const QStringList& lines)
+    {
+        m_query->close();
+        m_query->clearSql();
+        for (const QString& line : lines)
+            m_query->addSql(line);
+        m_query->open();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(sandbox::start(), "the sandbox server does not start"); }
+
+    void init()
+    {
+        m_query = new QueryObject(m_backend, "QryAux", this);
+        data::resetConnection(*m_query, data::defaultConnectionString);
+    }
+    void cleanup() { delete m_query; }
+
+    void theStatementReachesTheServerAsOneTextWithCrLfLineEnds()
+    {
+        const qint64 logStart = sandbox::generalLogSize();
+        issue({ "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm", "WHERE IDE=0000123", "ORDER BY FechHora DESC" });
+        QCOMPARE(m_query->recordCount(), 2);
+        // The server writes its log a moment later, and drops the blanks at the end of a statement
+        // (the final CR LF) before it logs and parses it.
+        const QString expected = "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm\r\nWHERE IDE=0000123\r\n"
+                                 "ORDER BY FechHora DESC\n";
+        QTRY_VERIFY_WITH_TIMEOUT(sandbox::generalLog(logStart).contains(expected), 5000);
+    }
+
+    void aSelectListSplitAfterACommaIsOneList()
+    {
+        issue({ "SELECT IDE,", "Line FROM HistLine", "WHERE IDE=0000042" });
+        QCOMPARE(m_query->result().columns, (QStringList { "IDE", "Line" }));
+        QCOMPARE(m_query->fieldAsText("Line"), "42");
+    }
+
+    void paddedIdeExpression_data()
+    {
+        QTest::addColumn<QString>("ide");
+        QTest::addColumn<QString>("padded");
+        QTest::newRow("123") << "123" << "0000123";
+        QTest::newRow("0") << "0" << "0000000";
+        QTest::newRow("9999999") << "9999999" << "9999999";
+        QTest::newRow("12345678 loses its first digit") << "12345678" << "2345678";
+    }
+    void paddedIdeExpression()
+    {
+        QFETCH(QString, ide);
+        QFETCH(QString, padded);
+        issue({ "SELECT RIGHT(CONCAT(\"0000000\", CAST(" + ide + " AS CHAR)), 7) AS IDE" });
+        QCOMPARE(m_query->fieldAsText("IDE"), padded);
+    }
+
+    void comparisons_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("padded IDE matches the number") << "SELECT IDE FROM HistLine\r\nWHERE IDE=0000123" << 1;
+        QTest::newRow("line with leading zeros matches") << "SELECT IDE FROM HistLine\r\nWHERE Line=00042" << 1;
+        QTest::newRow("line of 19 digits") << "SELECT IDE FROM HistLine\r\nWHERE Line=1234567890123456789" << 1;
+        QTest::newRow("largest 19-digit line") << "SELECT IDE FROM HistLine\r\nWHERE Line=9999999999999999999" << 0;
+        QTest::newRow("IMEI compares as text") << "SELECT IDE FROM HistPara\r\nWHERE IMEI=\"0123\"" << 0;
+        QTest::newRow("IMEI matches itself") << "SELECT IDE FROM HistPara\r\nWHERE IMEI=\"123\"" << 1;
+        QTest::newRow("latest firmware records")
+            << "SELECT IDE FROM HistInicFirm\r\nWHERE IDE=0000501 AND FechHora=(SELECT MAX(FechHora) FROM "
+               "HistInicFirm WHERE IDE=0000501)"
+            << 2;
+    }
+    void comparisons()
+    {
+        QFETCH(QString, statement);
+        QFETCH(int, rows);
+        issue(statement.split("\r\n"));
+        QCOMPARE(m_query->recordCount(), rows);
+    }
+
+    void placeholderRowReturnsItsLiterals()
+    {
+        issue({ "SELECT \"-\" AS IDE, \"00042\" AS Line" });
+        QCOMPARE(m_query->result().columns, (QStringList { "IDE", "Line" }));
+        QCOMPARE(m_query->recordCount(), 1);
+        QCOMPARE(m_query->fieldAsText("IDE"), "-");
+        QCOMPARE(m_query->fieldAsText("Line"), "00042");
+    }
+
+    void readsValuesAsTheProgramNeedsThem()
+    {
+        issue({ "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm", "WHERE IDE=0000123", "ORDER BY FechHora DESC" });
+        QCOMPARE(m_query->fieldAsText("IDE"), "123");
+        QCOMPARE(m_query->fieldAsText("Obse"), "Inicialización correcta, reintento 1, señal débil");
+        const data::DateTime stamp { QDate(2012, 3, 5), QTime(14, 7, 9, 750) };
+        QCOMPARE(m_query->fieldAsDateTime("FechHora"), stamp);
+        QVERIFY_THROWS_EXCEPTION(DataError, m_query->fieldAsText("Missing"));
+        QVERIFY_THROWS_EXCEPTION(DataError, m_query->fieldAsDateTime("Obse"));
+
+        issue({ "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm", "WHERE IDE=0000403" });
+        QCOMPARE(m_query->fieldAsText("IMEI"), "");
+        QCOMPARE(m_query->fieldAsText("Obse"), "");
+        issue({ "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm", "WHERE IDE=0000404" });
+        QCOMPARE(m_query->fieldAsDateTime("FechHora"), data::zeroDateTime());
+        QCOMPARE(m_query->fieldAsText("FechHora"), "");
+        issue({ "SELECT Line FROM HistLine", "WHERE IDE=0000700" });
+        QCOMPARE(m_query->fieldAsText("Line"), "1234567890123456789");
+    }
+
+    void theAccountCannotWrite()
+    {
+        QVERIFY_THROWS_EXCEPTION(DataError, issue({ "DELETE FROM HistLine WHERE IDE=0000123" }));
+        issue({ "SELECT IDE FROM HistLine", "WHERE IDE=0000123" });
+        QCOMPARE(m_query->recordCount(), 1);
+    }
+
+    void aRefusedStatementFails()
+    {
+        QVERIFY_THROWS_EXCEPTION(DataError, issue({ "SELECT Nothing FROM Nowhere" }));
+        QVERIFY(!m_query->isOpen());
+        QVERIFY(m_query->hasConnection());
+    }
+
+    void aStoppedServerFailsTheNextOpenAndTheResetRecovers()
+    {
+        sandbox::RunningOnExit restart;
+        issue({ "SELECT \"1\" AS a" });
+        QVERIFY(sandbox::stop());
+        QVERIFY_THROWS_EXCEPTION(DataError, issue({ "SELECT \"2\" AS a" }));
+        QVERIFY(!m_query->isOpen());
+
+        data::resetConnection(*m_query, data::defaultConnectionString);
+        QVERIFY(!m_query->hasConnection());
+        QVERIFY_THROWS_EXCEPTION(DataError, issue({ "SELECT \"3\" AS a" })); // still down: connecting fails
+
+        data::resetConnection(*m_query, data::defaultConnectionString);
+        QVERIFY(sandbox::start());
+        issue({ "SELECT \"4\" AS a" });
+        QCOMPARE(m_query->fieldAsText("a"), "4");
+    }
+
+    void aWrongPasswordIsRefusedWithoutShowingIt()
+    {
+        const QString wrong = QString(data::defaultConnectionString).replace("hmr7tazq5nk-w2.6.1e", "clave-erronea-42");
+        data::resetConnection(*m_query, wrong);
+        m_query->addSql("SELECT \"1\" AS a");
+        try {
+            m_query->open();
+            QFAIL("a wrong password connected");
+        } catch (const DataError& error) {
+            QVERIFY(!error.message().contains("clave-erronea-42"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOdbcSandbox)
+#include "tst_odbcsandbox.moc"

@@ -1,0 +1,216 @@
+#include "data/dataerror.h"
+#include "data/queryobject.h"
+#include "data/resulttablemodel.h"
+#include "data/sqltext.h"
+#include "support/recordingbackend.h"
+
+#include <QAbstractItemModelTester>
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace halvreton;
+using data::DataError;
+using data::QueryObject;
+using test::RecordingBackend;
+
+namespace {
+const QString connection = QStringLiteral("Provider=MSDASQL.1;User ID=u;Data Source=d");
+
+void issue(QueryObject& query, const QStringList& lines)
+{
+    query.close();
+    query.clearSql();
+    for (const QString& line : lines)
+        query.addSql(line);
+    query.open();
+}
+} // namespace
+
+class TestQueryObject : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void linesReachTheServerEachEndedByCrLf()
+    {
+        RecordingBackend backend;
+        QueryObject query(backend, "QryAux");
+        query.assignConnectionString(connection);
+        issue(query, { "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm", "WHERE IDE=0000042", "ORDER BY FechHora DESC" });
+        QCOMPARE(backend.texts(),
+            QStringList { "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm\r\nWHERE IDE=0000042\r\n"
+                          "ORDER BY FechHora DESC\r\n" });
+    }
+
+    void connectsOnFirstOpenAndKeepsTheConnection()
+    {
+        RecordingBackend backend;
+        QueryObject query(backend, "QryHistLine");
+        query.assignConnectionString(connection);
+        QCOMPARE(backend.connectCount(), 0); // assigning does not connect
+        issue(query, { "SELECT \"-\" AS IDE" });
+        issue(query, { "SELECT \"-\" AS Line" });
+        query.close();
+        QCOMPARE(backend.connectCount(), 1);
+        QCOMPARE(backend.connectionStrings(), QStringList { connection });
+        QVERIFY(query.hasConnection());
+
+        // The same string again leaves the connection in place.
+        query.assignConnectionString(connection);
+        issue(query, { "SELECT \"-\" AS IDE" });
+        QCOMPARE(backend.connectCount(), 1);
+    }
+
+    void resetDropsTheConnectionAndTheNextOpenConnectsAfresh()
+    {
+        RecordingBackend backend;
+        QueryObject query(backend, "QryAux");
+        query.assignConnectionString(connection);
+        issue(query, { "SELECT \"1\" AS a" });
+        data::resetConnection(query, connection);
+        QVERIFY(!query.isOpen());
+        QVERIFY(!query.hasConnection());
+        QCOMPARE(backend.liveConnections(), 0);
+        QCOMPARE(query.connectionString(), connection);
+        issue(query, { "SELECT \"1\" AS a" });
+        QCOMPARE(backend.connectCount(), 2);
+        QCOMPARE(backend.statements().last().connection, 2);
+    }
+
+    void eachQueryObjectHasItsOwnConnection()
+    {
+        RecordingBackend backend;
+        QueryObject first(backend, "QryHistPara");
+        QueryObject second(backend, "QryHistInicFirm");
+        first.assignConnectionString(connection);
+        second.assignConnectionString(connection);
+        issue(first, { "SELECT \"1\" AS a" });
+        issue(second, { "SELECT \"1\" AS a" });
+        QCOMPARE(backend.liveConnections(), 2);
+    }
+
+    void closingAClosedQueryAndResettingANeverConnectedOneDoNothing()
+    {
+        RecordingBackend backend;
+        QueryObject query(backend, "QryAux");
+        QSignalSpy changes(&query, &QueryObject::resultChanged);
+        query.close();
+        query.clearConnectionString();
+        data::resetConnection(query, connection);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(backend.connectCount(), 0);
+        QVERIFY(backend.statements().isEmpty());
+    }
+
+    void failedOpenLeavesItClosedAndKeepsTheConnection()
+    {
+        RecordingBackend backend;
+        backend.failOn("FROM Nowhere");
+        QueryObject query(backend, "QryAux");
+        query.assignConnectionString(connection);
+        query.addSql("SELECT x FROM Nowhere");
+        QVERIFY_THROWS_EXCEPTION(DataError, query.open());
+        QVERIFY(!query.isOpen());
+        QVERIFY(query.hasConnection());
+        QCOMPARE(query.sqlLines(), QStringList { "SELECT x FROM Nowhere" }); // lines stay until cleared
+        QVERIFY_THROWS_EXCEPTION(DataError, query.recordCount());
+    }
+
+    void openWithoutConnectionStringOrWithARefusedLoginFails()
+    {
+        RecordingBackend backend;
+        QueryObject query(backend, "QryAux");
+        query.addSql("SELECT \"1\" AS a");
+        QVERIFY_THROWS_EXCEPTION(DataError, query.open());
+        backend.refuseConnections(true);
+        query.assignConnectionString(connection);
+        QVERIFY_THROWS_EXCEPTION(DataError, query.open());
+        QVERIFY(!query.isOpen());
+        QVERIFY(!query.hasConnection());
+    }
+
+    void readsFieldsOfTheFirstRow()
+    {
+        RecordingBackend backend;
+        data::QueryResult result;
+        result.columns = { "IDE", "IMEI", "Obse", "FechHora", "Nada" };
+        result.rows = {
+            { 42, QVariant(QMetaType(QMetaType::QString)), "primera", QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9, 750)),
+                QVariant(QMetaType(QMetaType::QDateTime)) },
+            { 43, "x", "segunda", QDateTime(), QVariant() },
+        };
+        backend.answer("HistInicFirm", result);
+        QueryObject query(backend, "QryAux");
+        query.assignConnectionString(connection);
+        issue(query, { "SELECT * FROM HistInicFirm" });
+        QCOMPARE(query.recordCount(), 2);
+        QCOMPARE(query.fieldAsText("IDE"), "42");
+        QCOMPARE(query.fieldAsText("ide"), "42"); // names compare without regard to case
+        QCOMPARE(query.fieldAsText("IMEI"), ""); // absent
+        QCOMPARE(query.fieldAsText("Obse"), "primera");
+        const data::DateTime stamp { QDate(2012, 3, 5), QTime(14, 7, 9, 750) };
+        QCOMPARE(query.fieldAsDateTime("FechHora"), stamp);
+        QCOMPARE(query.fieldAsDateTime("Nada"), data::zeroDateTime());
+        QCOMPARE(data::zeroDateTime(), (data::DateTime { QDate(1899, 12, 30), QTime(0, 0) }));
+        QVERIFY_THROWS_EXCEPTION(DataError, query.fieldAsText("Missing"));
+        QVERIFY_THROWS_EXCEPTION(DataError, query.fieldAsDateTime("Obse")); // text is no date-time
+    }
+
+    void anAbsentNumberReadsAsEmptyTextNotZero()
+    {
+        QCOMPARE(data::valueText(QVariant(QMetaType(QMetaType::Int))), QString());
+        QCOMPARE(data::valueText(QVariant(0)), QStringLiteral("0"));
+        QCOMPARE(data::valueText(QVariant(qlonglong(9999999999LL))), QStringLiteral("9999999999"));
+    }
+
+    void modelFollowsOpenAndClose()
+    {
+        RecordingBackend backend;
+        QueryObject query(backend, "QryHistLine");
+        query.assignConnectionString(connection);
+        data::ResultTableModel model(&query);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.columnCount(), 0);
+
+        issue(query, { "SELECT \"0000123\" AS IDE, \"-\" AS Line" });
+        QCOMPARE(model.columnCount(), 2);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), "IDE");
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), "Line");
+        QCOMPARE(model.index(0, 0).data().toString(), "0000123");
+        QCOMPARE(model.index(0, 1).data().toString(), "-");
+        QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
+
+        query.close();
+        QCOMPARE(model.columnCount(), 0);
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void sqlValueAcceptsOnlyDigitsAndTheDash_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("digits") << "0000123" << true;
+        QTest::newRow("long digits") << "1234567890123456789" << true;
+        QTest::newRow("dash") << "-" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("quote") << "1\"" << false;
+        QTest::newRow("injection") << "1 OR 1=1" << false;
+        QTest::newRow("comment") << "1--" << false;
+        QTest::newRow("negative") << "-5" << false;
+        QTest::newRow("two dashes") << "--" << false;
+        QTest::newRow("arabic-indic digit") << QString(QChar(0x0661)) << false;
+    }
+    void sqlValueAcceptsOnlyDigitsAndTheDash()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, accepted);
+        if (accepted)
+            QCOMPARE(data::sqlValue(value), value);
+        else
+            QVERIFY_THROWS_EXCEPTION(DataError, data::sqlValue(value));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQueryObject)
+#include "tst_queryobject.moc"

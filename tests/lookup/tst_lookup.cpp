@@ -1,0 +1,400 @@
+// The terminal lookup against a recording backend: the exact statements, in order, and what the
+// lookup does with their results.
+
+#include "data/queryobject.h"
+#include "lookup/terminallookup.h"
+#include "support/recordingbackend.h"
+
+#include <QTest>
+
+using namespace halvreton;
+using lookup::FirmwareStatus;
+using lookup::LookupOutcome;
+using test::RecordingBackend;
+using test::table;
+
+namespace {
+
+const QString connection = QStringLiteral("Provider=MSDASQL.1;User ID=u;Data Source=Orvik");
+
+// The statements as the server receives them: each line followed by CR LF.
+QString text(const QStringList& lines) { return lines.join("\r\n") + "\r\n"; }
+
+QString resolution(const QString& column, const QString& value)
+{
+    return text({ "SELECT RIGHT(CONCAT(\"0000000\", CAST(IDE AS CHAR)), 7) AS IDE FROM HistPara",
+        "WHERE " + column + "=\"" + value + "\"", "ORDER BY ParaUC DESC" });
+}
+QString lineByLine(const QString& line)
+{
+    return text({ "SELECT RIGHT(CONCAT(\"0000000\", CAST(IDE AS CHAR)), 7) AS IDE, Line FROM HistLine",
+        "WHERE Line=" + line });
+}
+QString lineByIde(const QString& ide)
+{
+    return text({ "SELECT RIGHT(CONCAT(\"0000000\", CAST(IDE AS CHAR)), 7) AS IDE, Line FROM HistLine",
+        "WHERE IDE=" + ide });
+}
+QString linePlaceholder(const QString& ide, const QString& line)
+{
+    return text({ "SELECT \"" + ide + "\" AS IDE, \"" + line + "\" AS Line" });
+}
+QString parameters(const QString& ide)
+{
+    return text({
+        "SELECT RIGHT(CONCAT(\"0000000\", CAST(IDE AS CHAR)), 7) AS IDE, IMEI, SIM, NumeAbon, PrefZona, Mode, FV, TV, "
+        "ATV, Pwd1, Pwd2, Pwd3, Pwd4, \"*****\" AS Pwd5,",
+        "Dire485, TeleFijo, TeleFijoTono, TeleFijoAT3, TiemEspeInte, TonoCEM, TonoIL, TonoFL, TonoP, RegiSIM, "
+        "TariBloq, EnviNume, ModoTari, TiemEspeTota,",
+        "SupeAutoTota, ConsSaldNume, ConsSaldText, GPRSAccePoin, GPRSServIP, GPRSServPuer, ErrM00, ErrC01, TablRecu, "
+        "ParaOk, TariOk, DestOk, FeriOk, FechHoraOk,",
+        "ParaUC, TariUC, DestUC, FeriUC, FechHoraUC, SupeUC FROM HistPara",
+        "WHERE IDE=" + ide,
+    });
+}
+QString parameterPlaceholder(const QString& ide, const QString& imei, const QString& sim)
+{
+    return text({
+        "SELECT \"" + ide + "\" AS IDE, \"" + imei + "\" AS IMEI, \"" + sim
+            + "\" AS SIM, \"-\" AS NumeAbon, \"-\" AS PrefZona, \"-\" AS Mode, \"-\" AS FV, \"-\" AS TV, \"-\" AS ATV, "
+              "\"-\" AS Pwd1, \"-\" AS Pwd2, \"-\" AS Pwd3, \"-\" AS Pwd4, \"-\" AS Pwd5,",
+        "\"-\" AS Dire485, \"-\" AS TeleFijo, \"-\" AS TeleFijoTono, \"-\" AS TeleFijoAT3, \"-\" AS TiemEspeInte, "
+        "\"-\" AS TonoCEM, \"-\" AS TonoIL, \"-\" AS TonoFL, \"-\" AS TonoP, \"-\" AS RegiSIM, \"-\" AS TariBloq, "
+        "\"-\" AS EnviNume, \"-\" AS ModoTari, \"-\" AS TiemEspeTota,",
+        "\"-\" AS SupeAutoTota, \"-\" AS ConsSaldNume, \"-\" AS ConsSaldText, \"-\" AS GPRSAccePoin, "
+        "\"-\" AS GPRSServIP, \"-\" AS GPRSServPuer, \"-\" AS ErrM00, \"-\" AS ErrC01, \"-\" AS TablRecu, "
+        "\"-\" AS ParaOk, \"-\" AS TariOk, \"-\" AS DestOk, \"-\" AS FeriOk, \"-\" AS FechHoraOk,",
+        "\"-\" AS ParaUC, \"-\" AS TariUC, \"-\" AS DestUC, \"-\" AS FeriUC, \"-\" AS FechHoraUC, \"-\" AS SupeUC",
+    });
+}
+QString firmware(const QString& ide)
+{
+    return text({ "SELECT RIGHT(CONCAT(\"0000000\", CAST(IDE AS CHAR)), 7) AS IDE, IMEI, SIM, NumeAbon, PrefZona, Mode, "
+                  "FV, TV, ATV, Obse, FechHora FROM HistInicFirm",
+        "WHERE IDE=" + ide + " AND FechHora=(SELECT MAX(FechHora) FROM HistInicFirm WHERE IDE=" + ide + ")" });
+}
+QString firmwarePlaceholder(const QString& ide)
+{
+    return text({ "SELECT \"" + ide
+        + "\" AS IDE, \"-\" AS IMEI, \"-\" AS SIM, \"-\" AS NumeAbon, \"-\" AS PrefZona, \"-\" AS Mode, \"-\" AS FV, "
+          "\"-\" AS TV, \"-\" AS ATV, \"-\" AS Obse, \"-\" AS FechHora" });
+}
+
+const QStringList firmwareColumns = { "IDE", "IMEI", "SIM", "NumeAbon", "PrefZona", "Mode", "FV", "TV", "ATV", "Obse", "FechHora" };
+QStringList firmwareRow(const QString& ide, const QString& fv)
+{
+    return { ide, "350000000000123", "8934000000000000123", "1", "91", "0", fv, "2.1", "1.4", "ok", "2012-03-05 14:07:09" };
+}
+
+// A small world: IDE 123 on line 910000123 with one parameter and one firmware record; IMEI
+// 350000000000300 resolves to 0000302; line 911111111 stands in two records.
+void furnish(RecordingBackend& backend, const QString& firmwareVersion = "7.2.1")
+{
+    backend.answer("WHERE Line=910000123", table({ "IDE", "Line" }, { { "0000123", "910000123" } }));
+    backend.answer("WHERE IDE=0000123\r\n", table({ "IDE", "Line" }, { { "0000123", "910000123" } }));
+    backend.answer("WHERE Line=911111111", table({ "IDE", "Line" }, { { "0000201", "911111111" }, { "0000202", "911111111" } }));
+    backend.answer("WHERE IMEI=\"350000000000300\"", table({ "IDE" }, { { "0000302" }, { "0000301" } }));
+    backend.answer("WHERE SIM=\"8934000000000000300\"", table({ "IDE" }, { { "0000302" } }));
+    backend.answer("FROM HistPara\r\nWHERE IDE=0000123", table({ "IDE", "IMEI", "SIM", "Pwd5" }, { { "0000123", "350000000000123", "8934000000000000123", "*****" } }));
+    backend.answer("FROM HistInicFirm\r\nWHERE IDE=0000123", table(firmwareColumns, { firmwareRow("0000123", firmwareVersion) }));
+}
+
+struct Harness {
+    RecordingBackend backend;
+    data::QueryObject aux { backend, "QryAux" };
+    data::QueryObject histLine { backend, "QryHistLine" };
+    data::QueryObject histPara { backend, "QryHistPara" };
+    data::QueryObject histInicFirm { backend, "QryHistInicFirm" };
+    QStringList keysWritten;
+    QList<FirmwareStatus> statuses;
+    QStringList errors;
+
+    Harness()
+    {
+        for (auto* query : { &aux, &histLine, &histPara, &histInicFirm })
+            data::resetConnection(*query, connection);
+    }
+
+    LookupOutcome run(const QString& kind, const QString& key)
+    {
+        return lookup::runLookup({ aux, histLine, histPara, histInicFirm }, connection, kind, key,
+            { [this](const QString& k) { keysWritten.append(k); }, [this](FirmwareStatus s) { statuses.append(s); },
+                [this](const QString& e) { errors.append(e); } });
+    }
+    FirmwareStatus status() const { return statuses.isEmpty() ? FirmwareStatus::Cleared : statuses.last(); }
+};
+
+} // namespace
+
+class TestLookup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void statementSequences_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("statements");
+
+        QTest::newRow("empty key") << "Línea" << ""
+                                   << QStringList { linePlaceholder("-", "-"), parameterPlaceholder("-", "-", "-"),
+                                          firmwarePlaceholder("-") };
+        QTest::newRow("line found") << "Línea" << "910000123"
+                                    << QStringList { lineByLine("910000123"), parameters("0000123"), firmware("0000123") };
+        QTest::newRow("line with leading zeros stays as typed") << "Línea" << "000910000123"
+                                    << QStringList { lineByLine("000910000123"), linePlaceholder("-", "000910000123"),
+                                           parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
+        QTest::newRow("line missing") << "Línea" << "42"
+                                      << QStringList { lineByLine("42"), linePlaceholder("-", "42"),
+                                             parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
+        QTest::newRow("line in two records") << "Línea" << "911111111"
+                                             << QStringList { lineByLine("911111111"), linePlaceholder("-", "911111111"),
+                                                    parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
+        QTest::newRow("ide found") << "IDE" << "123"
+                                   << QStringList { lineByIde("0000123"), parameters("0000123"), firmware("0000123") };
+        QTest::newRow("ide with leading zeros") << "IDE" << "00000000123"
+                                   << QStringList { lineByIde("0000123"), parameters("0000123"), firmware("0000123") };
+        QTest::newRow("ide without records") << "IDE" << "42"
+                                             << QStringList { lineByIde("0000042"), linePlaceholder("0000042", "-"),
+                                                    parameters("0000042"), firmware("0000042"),
+                                                    parameterPlaceholder("0000042", "-", "-"), firmwarePlaceholder("0000042") };
+        QTest::newRow("ide above seven digits keeps them") << "IDE" << "12345678"
+                                   << QStringList { lineByIde("12345678"), linePlaceholder("12345678", "-"),
+                                          parameters("12345678"), firmware("12345678"),
+                                          parameterPlaceholder("12345678", "-", "-"), firmwarePlaceholder("12345678") };
+        QTest::newRow("largest ide") << "IDE" << "2147483647"
+                                   << QStringList { lineByIde("2147483647"), linePlaceholder("2147483647", "-"),
+                                          parameters("2147483647"), firmware("2147483647"),
+                                          parameterPlaceholder("2147483647", "-", "-"), firmwarePlaceholder("2147483647") };
+        QTest::newRow("imei in several records") << "IMEI" << "350000000000300"
+                                    << QStringList { resolution("IMEI", "350000000000300"), lineByIde("0000302"),
+                                           linePlaceholder("0000302", "-"), parameters("0000302"), firmware("0000302"),
+                                           parameterPlaceholder("0000302", "350000000000300", "-"),
+                                           firmwarePlaceholder("0000302") };
+        QTest::newRow("imei missing") << "IMEI" << "0123"
+                                      << QStringList { resolution("IMEI", "0123"), linePlaceholder("-", "-"),
+                                             parameterPlaceholder("-", "0123", "-"), firmwarePlaceholder("-") };
+        QTest::newRow("sim found") << "SIM" << "8934000000000000300"
+                                   << QStringList { resolution("SIM", "8934000000000000300"), lineByIde("0000302"),
+                                          linePlaceholder("0000302", "-"), parameters("0000302"), firmware("0000302"),
+                                          parameterPlaceholder("0000302", "-", "8934000000000000300"),
+                                          firmwarePlaceholder("0000302") };
+        QTest::newRow("sim missing") << "SIM" << "77"
+                                     << QStringList { resolution("SIM", "77"), linePlaceholder("-", "-"),
+                                            parameterPlaceholder("-", "-", "77"), firmwarePlaceholder("-") };
+    }
+    void statementSequences()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, key);
+        QFETCH(QStringList, statements);
+        Harness h;
+        furnish(h.backend);
+        QCOMPARE(h.run(kind, key), LookupOutcome::Completed);
+        QCOMPARE(h.backend.texts(), statements);
+        QVERIFY(h.errors.isEmpty());
+        // Every valid lookup ends with all three views open.
+        QVERIFY(h.histLine.isOpen() && h.histPara.isOpen() && h.histInicFirm.isOpen());
+    }
+
+    void lineLookupTakesTheIdeOfTheSingleRecord()
+    {
+        Harness h;
+        furnish(h.backend);
+        h.run("Línea", "910000123");
+        QCOMPARE(h.histLine.fieldAsText("IDE"), "0000123");
+        QCOMPARE(h.histLine.fieldAsText("Line"), "910000123");
+        QCOMPARE(h.histPara.fieldAsText("Pwd5"), "*****");
+        QCOMPARE(h.status(), FirmwareStatus::Updated);
+    }
+
+    void placeholderRowsShowTheIdentifierSet()
+    {
+        Harness h;
+        furnish(h.backend);
+        h.run("IMEI", "0123");
+        QCOMPARE(h.histLine.result().columns, (QStringList { "IDE", "Line" }));
+        QCOMPARE(h.histPara.result().columns.size(), 48);
+        QCOMPARE(h.histPara.fieldAsText("IMEI"), "0123");
+        QCOMPARE(h.histPara.fieldAsText("SIM"), "-");
+        QCOMPARE(h.histPara.fieldAsText("Pwd5"), "-");
+        QCOMPARE(h.histInicFirm.result().columns, firmwareColumns);
+        QCOMPARE(h.status(), FirmwareStatus::Cleared);
+    }
+
+    void trimsAndWritesTheKeyBackFirst()
+    {
+        Harness h;
+        furnish(h.backend);
+        h.run("IDE", "   123  ");
+        QCOMPARE(h.keysWritten, QStringList { "123" });
+        QCOMPARE(h.backend.texts().first(), lineByIde("0000123"));
+
+        Harness blanks;
+        QCOMPARE(blanks.run("IDE", "    "), LookupOutcome::Completed);
+        QCOMPARE(blanks.keysWritten, QStringList { "" });
+        QCOMPARE(blanks.backend.texts().first(), linePlaceholder("-", "-"));
+    }
+
+    void badKeySendsNothingAndChangesNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("blank inside") << "Línea" << " 12 34 " << "Dato introducido erróneo (Línea: \"12 34\").";
+        QTest::newRow("sign") << "IDE" << "-5" << "Dato introducido erróneo (IDE: \"-5\").";
+        QTest::newRow("letter") << "IMEI" << "35a" << "Dato introducido erróneo (IMEI: \"35a\").";
+        QTest::newRow("quote") << "SIM" << "1\" OR \"1\"=\"1" << "Dato introducido erróneo (SIM: \"1\" OR \"1\"=\"1\").";
+        QTest::newRow("comment") << "Línea" << "1;--" << "Dato introducido erróneo (Línea: \"1;--\").";
+    }
+    void badKeySendsNothingAndChangesNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, key);
+        QFETCH(QString, message);
+        Harness h;
+        furnish(h.backend);
+        h.run("IDE", "123");
+        const int sent = h.backend.statements().size();
+        h.statuses.clear();
+
+        QCOMPARE(h.run(kind, key), LookupOutcome::BadKey);
+        QCOMPARE(h.errors, QStringList { message });
+        QCOMPARE(h.backend.statements().size(), sent);
+        QVERIFY(h.statuses.isEmpty()); // the status is not even cleared
+        QVERIFY(h.histLine.isOpen() && h.histPara.isOpen() && h.histInicFirm.isOpen());
+        QCOMPARE(h.histLine.fieldAsText("IDE"), "0000123");
+    }
+
+    void anIdeTooLargeForAnIntegerTakesTheFailurePath()
+    {
+        Harness h;
+        furnish(h.backend);
+        h.run("IDE", "123");
+        const int connectsBefore = h.backend.connectCount();
+        h.backend.clearStatements();
+
+        QCOMPARE(h.run("IDE", "2147483648"), LookupOutcome::Failed);
+        QVERIFY(h.backend.statements().isEmpty());
+        QCOMPARE(h.errors, QStringList { "Se produjo un error durante la consulta." });
+        for (auto* query : { &h.aux, &h.histLine, &h.histPara, &h.histInicFirm }) {
+            QVERIFY(!query->isOpen());
+            QVERIFY(!query->hasConnection());
+            QCOMPARE(query->connectionString(), connection);
+        }
+        QCOMPARE(h.backend.liveConnections(), 0);
+        QCOMPARE(h.status(), FirmwareStatus::Cleared);
+
+        // The next lookup connects afresh for each query object it opens.
+        h.run("IDE", "123");
+        QCOMPARE(h.backend.connectCount(), connectsBefore + 3);
+    }
+
+    void aFailedStatementEmptiesEveryView_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("resolution") << "FROM HistPara\r\nWHERE IMEI";
+        QTest::newRow("line history") << "FROM HistLine";
+        QTest::newRow("parameters") << "FROM HistPara\r\nWHERE IDE";
+        QTest::newRow("firmware") << "FROM HistInicFirm";
+        QTest::newRow("firmware placeholder") << "\"-\" AS Obse";
+    }
+    void aFailedStatementEmptiesEveryView()
+    {
+        QFETCH(QString, failing);
+        Harness h;
+        furnish(h.backend);
+        h.backend.answer("WHERE IDE=0000302\r\n", table({ "IDE", "Line" }, { { "0000302", "913000302" } }));
+        h.backend.failOn(failing);
+        QCOMPARE(h.run("IMEI", "350000000000300"), LookupOutcome::Failed);
+        QCOMPARE(h.errors, QStringList { "Se produjo un error durante la consulta." });
+        QVERIFY(!h.histLine.isOpen() && !h.histPara.isOpen() && !h.histInicFirm.isOpen() && !h.aux.isOpen());
+        QCOMPARE(h.backend.liveConnections(), 0);
+        QCOMPARE(h.status(), FirmwareStatus::Cleared);
+    }
+
+    void firmwareVerdicts_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<FirmwareStatus>("status");
+        QTest::newRow("0") << "0.9" << FirmwareStatus::NotUpdated;
+        QTest::newRow("1 whatever follows") << "1.9.9" << FirmwareStatus::NotUpdated;
+        QTest::newRow("5") << "5.9" << FirmwareStatus::NotUpdated;
+        QTest::newRow("6") << "6.0" << FirmwareStatus::Updated;
+        QTest::newRow("9") << "9" << FirmwareStatus::Updated;
+        QTest::newRow("letter") << "A1" << FirmwareStatus::Updated;
+        QTest::newRow("lower letter") << "v7" << FirmwareStatus::Updated;
+        QTest::newRow("accented letter") << "É1" << FirmwareStatus::Updated;
+        QTest::newRow("blank first") << " 7" << FirmwareStatus::NotUpdated;
+        QTest::newRow("dash alone") << "-" << FirmwareStatus::Cleared;
+        QTest::newRow("dash then digits") << "-7" << FirmwareStatus::NotUpdated;
+        QTest::newRow("empty gives no verdict") << "" << FirmwareStatus::Cleared;
+    }
+    void firmwareVerdicts()
+    {
+        QFETCH(QString, version);
+        QFETCH(FirmwareStatus, status);
+        QCOMPARE(lookup::firmwareVerdict(version), status);
+
+        Harness h;
+        furnish(h.backend, version);
+        QCOMPARE(h.run("IDE", "123"), LookupOutcome::Completed);
+        QCOMPARE(h.status(), status);
+        QVERIFY(h.errors.isEmpty());
+    }
+
+    void anAbsentVersionKeepsTheViewsAndGivesNoVerdict()
+    {
+        Harness h;
+        furnish(h.backend);
+        QStringList row = firmwareRow("0000123", "");
+        row[6] = "\\N";
+        h.backend.answer("FROM HistInicFirm\r\nWHERE IDE=0000123", table(firmwareColumns, { row }));
+        QCOMPARE(h.run("IDE", "123"), LookupOutcome::Completed);
+        QVERIFY(h.errors.isEmpty());
+        QCOMPARE(h.status(), FirmwareStatus::Cleared);
+        QVERIFY(h.histInicFirm.isOpen());
+        QCOMPARE(h.histInicFirm.fieldAsText("IDE"), "0000123");
+    }
+
+    void twoLatestFirmwareRecordsGiveNoVerdict()
+    {
+        Harness h;
+        furnish(h.backend);
+        h.backend.answer("FROM HistInicFirm\r\nWHERE IDE=0000123",
+            table(firmwareColumns, { firmwareRow("0000123", "7.0"), firmwareRow("0000123", "3.0") }));
+        h.run("IDE", "123");
+        QCOMPARE(h.histInicFirm.recordCount(), 2);
+        QCOMPARE(h.status(), FirmwareStatus::Cleared);
+    }
+
+    void aVerdictIsClearedByTheNextLookup()
+    {
+        Harness h;
+        furnish(h.backend);
+        h.run("IDE", "123");
+        QCOMPARE(h.status(), FirmwareStatus::Updated);
+        h.run("IDE", "42");
+        QCOMPARE(h.status(), FirmwareStatus::Cleared);
+    }
+
+    void anIdeFromTheDatabaseThatIsNotDigitsIsNeverWrittenIntoAStatement()
+    {
+        Harness h;
+        h.backend.answer("WHERE Line=5", table({ "IDE", "Line" }, { { "0\" OR 1=1 --", "5" } }));
+        QCOMPARE(h.run("Línea", "5"), LookupOutcome::Failed);
+        for (const QString& statement : h.backend.texts())
+            QVERIFY2(!statement.contains("OR 1=1"), qPrintable(statement));
+    }
+
+    void kindsCompareExactly()
+    {
+        QCOMPARE(lookup::lookupKindFromText("Línea"), lookup::LookupKind::Line);
+        QVERIFY(!lookup::lookupKindFromText("Linea"));
+        QVERIFY(!lookup::lookupKindFromText("ide"));
+        QVERIFY(!lookup::lookupKindFromText("IMEI "));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLookup)
+#include "tst_lookup.moc"

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "data/backend.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+namespace halvreton::test {
+
+// A backend without a server: it keeps every statement text it is sent and answers from rules.
+// A placeholder row (a SELECT of "literal" AS Name pairs without FROM) is answered as the server
+// would: one row of those texts under those names.
+class RecordingBackend : public data::Backend {
+public:
+    struct Statement {
+        int connection; // serial number of the connection it was sent on, from 1
+        QString text;
+    };
+
+    // Statements whose text contains `fragment` are answered with `result`; the first matching rule
+    // wins, later rules for the same fragment replace earlier ones.
+    void answer(const QString& fragment, const data::QueryResult& result);
+    // The statements whose text contains `fragment` fail, from the `skip`+1-th such statement on.
+    void failOn(const QString& fragment, int skip = 0);
+    void refuseConnections(bool refuse) { m_refuseConnections = refuse; }
+
+    std::unique_ptr<data::BackendConnection> connect(const QString& connectionString) override;
+
+    const QList<Statement>& statements() const { return m_statements; }
+    QStringList texts() const;
+    void clearStatements() { m_statements.clear(); }
+    int connectCount() const { return m_connectCount; }
+    int liveConnections() const { return m_liveConnections; }
+    QStringList connectionStrings() const { return m_connectionStrings; }
+
+    data::QueryResult respond(const QString& statement);
+
+private:
+    friend class RecordingConnection;
+
+    QList<QPair<QString, data::QueryResult>> m_rules;
+    QList<QPair<QString, int>> m_failures;
+    QList<Statement> m_statements;
+    QStringList m_connectionStrings;
+    bool m_refuseConnections = false;
+    int m_connectCount = 0;
+    int m_liveConnections = 0;
+};
+
+// A result with the given columns and rows of texts; "\\N" stands for an absent value.
+data::QueryResult table(const QStringList& columns, const QList<QStringList>& rows);
+
+} // namespace halvreton::test

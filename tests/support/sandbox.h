@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace halvreton::test::sandbox {
+
+// The sandbox server, driven through the project's script. Each returns true when the script did.
+bool start();
+bool stop();
+bool isRunning();
+
+// Runs a statement as the server's root user and returns the rows, one tab-separated line each.
+QStringList rootQuery(const QString& statement);
+
+// How many connections the program's account holds on the server.
+int accountConnections();
+
+// The text of the server's general log from byte `from` on, and its current size.
+QString generalLog(qint64 from = 0);
+qint64 generalLogSize();
+
+// Restarts the server on scope exit, so that a failing test leaves it running for the next one.
+class RunningOnExit {
+public:
+    RunningOnExit() = default;
+    RunningOnExit(const RunningOnExit&) = delete;
+    RunningOnExit& operator=(const RunningOnExit&) = delete;
+    ~RunningOnExit() { start(); }
+};
+
+} // namespace halvreton::test::sandbox
