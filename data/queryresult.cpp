@@ -54,11 +54,17 @@ DateTime valueDateTime(const QVariant& value)
         return zeroDateTime();
     switch (value.typeId()) {
     case QMetaType::QDateTime: {
+        // The parts, not the QDateTime itself: a local time inside a daylight-saving gap is no valid
+        // QDateTime, though its date and time are what the database holds.
         const QDateTime dateTime = value.toDateTime();
-        return { dateTime.date(), dateTime.time() };
+        if (dateTime.date().isValid() && dateTime.time().isValid())
+            return { dateTime.date(), dateTime.time() };
+        break;
     }
     case QMetaType::QDate:
-        return { value.toDate(), QTime(0, 0) };
+        if (value.toDate().isValid())
+            return { value.toDate(), QTime(0, 0) };
+        break;
     default:
         break;
     }
