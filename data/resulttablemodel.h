@@ -1,11 +1,11 @@
 #pragma once
 
+#include "data/queryobject.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
 
 namespace halvreton::data {
-
-class QueryObject;
 
 // The data link between a query object and a grid: one column per result column, titled with its
 // name, one line per row, rebuilt at every open and empty while the query object is closed.

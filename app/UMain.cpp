@@ -1,0 +1,369 @@
+#include "app/UMain.h"
+
+#include "app/anchors.h"
+#include "app/historygrid.h"
+#include "app/keyedit.h"
+#include "app/messagebox.h"
+#include "data/queryobject.h"
+#include "data/resulttablemodel.h"
+#include "report/firmwarereport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTextBlock>
+
+using namespace halvreton;
+using lookup::FirmwareStatus;
+
+TFMain* FMain = nullptr;
+
+namespace {
+
+const QString windowCaption = QStringLiteral("Cadenzor (Consulta de Datos v3.0.0)");
+
+const QColor updatedColour(0, 210, 0);
+const QColor notUpdatedColour(240, 0, 0);
+
+QFont font(const QStringList& families, int pixelSize, bool bold, bool fixedPitch = false)
+{
+    QFont result;
+    result.setFamilies(families);
+    result.setPixelSize(pixelSize);
+    result.setBold(bold);
+    if (fixedPitch) {
+        result.setStyleHint(QFont::TypeWriter);
+        result.setFixedPitch(true);
+    }
+    return result;
+}
+
+// Where a family is missing, the metric-compatible Liberation fonts stand in.
+QFont windowFont() { return font({ "MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans" }, 11, false); }
+QFont labelFont() { return font({ "Arial", "Liberation Sans" }, 13, true); }
+QFont gridTitleFont() { return font({ "Arial", "Liberation Sans" }, 11, true); }
+QFont fixedPitchFont() { return font({ "Courier New", "Liberation Mono" }, 11, false, true); }
+
+// Items of the lookup-kind list, 16 pixels high each.
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return { QStyledItemDelegate::sizeHint(option, index).width(), 16 };
+    }
+};
+
+// Enter in a control that does not use it presses the window's default button, as in a dialog.
+class EnterPressesDefaultButton : public QObject {
+public:
+    EnterPressesDefaultButton(TFMain* window)
+        : QObject(window)
+        , m_window(window)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                QPushButton* button = m_window->defaultButton();
+                if (button->isEnabled())
+                    button->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TFMain* m_window;
+};
+
+template <typename Widget>
+Widget* named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+} // namespace
+
+TFMain::TFMain(data::Backend& backend, const QString& connectionString, QWidget* parent)
+    : QWidget(parent)
+    , m_backend(backend)
+    , m_connectionString(connectionString)
+    , m_anchors(new app::Anchors(this))
+{
+    setObjectName(QStringLiteral("FMain"));
+    setWindowTitle(windowCaption);
+    setWindowIcon(QIcon(QStringLiteral(":/halvreton/halvreton.svg")));
+    resize(designSize);
+    setMinimumSize(designSize);
+
+    createComponents();
+    applyFonts();
+    placeComponents();
+    connectEvents();
+    FormCreate(nullptr);
+}
+
+TFMain::~TFMain()
+{
+    if (FMain == this)
+        FMain = nullptr;
+}
+
+void TFMain::createComponents()
+{
+    PnlDato = named(new QFrame(this), "PnlDato");
+    PnlRepo = named(new QFrame(this), "PnlRepo");
+    for (QFrame* panel : { PnlDato, PnlRepo }) {
+        // A lowered outer and a raised inner bevel: an etched line.
+        panel->setFrameStyle(QFrame::Box | QFrame::Sunken);
+        panel->setLineWidth(1);
+    }
+
+    LblHistLine = named(new QLabel(QStringLiteral("Último registro del historial de líneas:"), PnlDato), "LblHistLine");
+    LblHistPara = named(new QLabel(QStringLiteral("Último registro del historial de parámetros:"), PnlDato), "LblHistPara");
+    LblHistInicFirm = named(
+        new QLabel(QStringLiteral("Último registro del historial de inicializaciones de firmware:"), PnlDato),
+        "LblHistInicFirm");
+    LblActu = named(new QLabel(PnlDato), "LblActu");
+    LblIDEs = named(new QLabel(QStringLiteral("IDEs:"), PnlRepo), "LblIDEs");
+    LblRepo = named(
+        new QLabel(QStringLiteral("Reporte de últimos registros del historial de inicializaciones de firmware:"), PnlRepo),
+        "LblRepo");
+
+    EdtItem = named(new app::KeyEdit(PnlDato), "EdtItem");
+    CmbBoxItem = named(new QComboBox(PnlDato), "CmbBoxItem");
+    CmbBoxItem->addItems(lookup::lookupKindTexts);
+    CmbBoxItem->setEditable(false);
+    CmbBoxItem->setMaxVisibleItems(10);
+    CmbBoxItem->setItemDelegate(new FixedHeightDelegate(CmbBoxItem));
+
+    MemoIDEs = named(new QPlainTextEdit(PnlRepo), "MemoIDEs");
+    MemoRepo = named(new QPlainTextEdit(PnlRepo), "MemoRepo");
+    MemoRepo->setReadOnly(true);
+    MemoRepo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    for (QPlainTextEdit* memo : { MemoIDEs, MemoRepo }) {
+        memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        memo->setTabChangesFocus(true);
+    }
+
+    BtnConsDato = named(new QPushButton(QStringLiteral("&Consultar datos"), PnlDato), "BtnConsDato");
+    BtnGeneRepo = named(new QPushButton(QStringLiteral("&Generar reporte"), PnlRepo), "BtnGeneRepo");
+    for (QPushButton* button : { BtnConsDato, BtnGeneRepo })
+        button->setAutoDefault(true); // a focused button presses itself on Enter
+    BtnConsDato->setDefault(true);
+
+    QryAux = new data::QueryObject(m_backend, QStringLiteral("QryAux"), this);
+    QryHistLine = new data::QueryObject(m_backend, QStringLiteral("QryHistLine"), this);
+    QryHistPara = new data::QueryObject(m_backend, QStringLiteral("QryHistPara"), this);
+    QryHistInicFirm = new data::QueryObject(m_backend, QStringLiteral("QryHistInicFirm"), this);
+    DataSourHistLine = named(new data::ResultTableModel(QryHistLine, this), "DataSourHistLine");
+    DataSourHistPara = named(new data::ResultTableModel(QryHistPara, this), "DataSourHistPara");
+    DataSourHistInicFirm = named(new data::ResultTableModel(QryHistInicFirm, this), "DataSourHistInicFirm");
+
+    DBGridHistLine = named(new app::HistoryGrid(PnlDato), "DBGridHistLine");
+    DBGridHistPara = named(new app::HistoryGrid(PnlDato), "DBGridHistPara");
+    DBGridHistInicFirm = named(new app::HistoryGrid(PnlDato), "DBGridHistInicFirm");
+    DBGridHistLine->setModel(DataSourHistLine);
+    DBGridHistPara->setModel(DataSourHistPara);
+    DBGridHistInicFirm->setModel(DataSourHistInicFirm);
+
+    LblActu->setAlignment(Qt::AlignCenter);
+    LblActu->setAutoFillBackground(true);
+    setFirmwareStatus(FirmwareStatus::Cleared);
+}
+
+void TFMain::applyFonts()
+{
+    setFont(windowFont());
+    for (QLabel* label : { LblHistLine, LblHistPara, LblHistInicFirm, LblActu, LblIDEs, LblRepo })
+        label->setFont(labelFont());
+    CmbBoxItem->setFont(labelFont());
+    for (QWidget* field : std::initializer_list<QWidget*> { EdtItem, MemoIDEs, MemoRepo })
+        field->setFont(fixedPitchFont());
+    for (app::HistoryGrid* grid : { DBGridHistLine, DBGridHistPara, DBGridHistInicFirm }) {
+        grid->setFont(fixedPitchFont());
+        grid->horizontalHeader()->setFont(gridTitleFont());
+    }
+    // Tab stops every 8 average character widths, so the report's columns stand under their titles.
+    MemoRepo->setTabStopDistance(8 * QFontMetricsF(MemoRepo->font()).averageCharWidth());
+}
+
+void TFMain::placeComponents()
+{
+    constexpr Qt::Edges leftTop = Qt::LeftEdge | Qt::TopEdge;
+    constexpr Qt::Edges leftTopRight = leftTop | Qt::RightEdge;
+    constexpr Qt::Edges all = leftTopRight | Qt::BottomEdge;
+    const QSize dato(777, 273);
+    const QSize repo(777, 233);
+
+    m_anchors->place(PnlDato, { 8, 8, 777, 273 }, designSize, leftTopRight);
+    m_anchors->place(PnlRepo, { 8, 288, 777, 233 }, designSize, all);
+
+    // The labels take the size of their captions.
+    for (QLabel* label : { LblHistLine, LblHistPara, LblHistInicFirm, LblIDEs, LblRepo })
+        label->adjustSize();
+    auto captionSized = [](QLabel* label, int x, int y) { return QRect(QPoint(x, y), QSize(label->width(), 16)); };
+    m_anchors->place(LblHistLine, captionSized(LblHistLine, 160, 8), dato, leftTop);
+    m_anchors->place(LblHistPara, captionSized(LblHistPara, 160, 96), dato, leftTop);
+    m_anchors->place(LblHistInicFirm, captionSized(LblHistInicFirm, 160, 184), dato, leftTop);
+    m_anchors->place(LblActu, { 664, 184, 105, 16 }, dato, Qt::TopEdge | Qt::RightEdge);
+    m_anchors->place(CmbBoxItem, { 8, 8, 145, 24 }, dato, leftTop);
+    m_anchors->place(EdtItem, { 8, 32, 145, 22 }, dato, leftTop);
+    m_anchors->place(BtnConsDato, { 8, 64, 145, 25 }, dato, leftTop);
+    m_anchors->place(DBGridHistLine, { 160, 24, 609, 65 }, dato, leftTopRight);
+    m_anchors->place(DBGridHistPara, { 160, 112, 609, 65 }, dato, leftTopRight);
+    m_anchors->place(DBGridHistInicFirm, { 160, 200, 609, 65 }, dato, leftTopRight);
+
+    m_anchors->place(LblIDEs, captionSized(LblIDEs, 8, 8), repo, leftTop);
+    m_anchors->place(LblRepo, captionSized(LblRepo, 160, 8), repo, leftTop);
+    m_anchors->place(MemoIDEs, { 8, 24, 145, 169 }, repo, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
+    m_anchors->place(BtnGeneRepo, { 8, 200, 145, 25 }, repo, Qt::LeftEdge | Qt::BottomEdge);
+    m_anchors->place(MemoRepo, { 160, 24, 609, 201 }, repo, all);
+
+    QWidget* const tabOrder[] = { CmbBoxItem, EdtItem, BtnConsDato, DBGridHistLine, DBGridHistPara,
+        DBGridHistInicFirm, MemoIDEs, BtnGeneRepo, MemoRepo };
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
+
+void TFMain::connectEvents()
+{
+    connect(BtnConsDato, &QPushButton::clicked, this, [this] { BtnConsDatoClick(BtnConsDato); });
+    connect(BtnGeneRepo, &QPushButton::clicked, this, [this] { BtnGeneRepoClick(BtnGeneRepo); });
+    connect(MemoIDEs, &QPlainTextEdit::textChanged, this, [this] { MemoIDEsChange(MemoIDEs); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusEntered(now); });
+
+    auto* enterKeys = new EnterPressesDefaultButton(this);
+    for (QWidget* control : std::initializer_list<QWidget*> {
+             EdtItem, CmbBoxItem, DBGridHistLine, DBGridHistPara, DBGridHistInicFirm })
+        control->installEventFilter(enterKeys);
+}
+
+// The focus entering a control of either panel (or a part of one, such as the open list of the
+// drop-down) runs that panel's handler.
+void TFMain::focusEntered(QWidget* widget)
+{
+    const QList<QWidget*> datoControls
+        = { CmbBoxItem, EdtItem, BtnConsDato, DBGridHistLine, DBGridHistPara, DBGridHistInicFirm };
+    const QList<QWidget*> repoControls = { MemoIDEs, MemoRepo, BtnGeneRepo };
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (datoControls.contains(w))
+            return DatoEnter(w);
+        if (repoControls.contains(w))
+            return RepoEnter(w);
+    }
+}
+
+QPushButton* TFMain::defaultButton() const { return BtnGeneRepo->isDefault() ? BtnGeneRepo : BtnConsDato; }
+
+void TFMain::FormCreate(QObject*)
+{
+    for (data::QueryObject* query : { QryAux, QryHistLine, QryHistPara, QryHistInicFirm })
+        data::resetConnection(*query, m_connectionString);
+    CmbBoxItem->setCurrentIndex(0);
+    MemoIDEsChange(nullptr);
+    BtnConsDatoClick(nullptr);
+}
+
+void TFMain::DatoEnter(QObject*)
+{
+    BtnConsDato->setDefault(true);
+    BtnGeneRepo->setDefault(false);
+}
+
+void TFMain::RepoEnter(QObject*)
+{
+    BtnConsDato->setDefault(false);
+    BtnGeneRepo->setDefault(true);
+}
+
+void TFMain::MemoIDEsChange(QObject*)
+{
+    // Like every line of the report area, the header line ends with a line break.
+    MemoRepo->setPlainText(report::reportHeaderLine + u'\n');
+}
+
+void TFMain::BtnConsDatoClick(QObject* sender)
+{
+    setBusy(true);
+    lookup::runLookup({ *QryAux, *QryHistLine, *QryHistPara, *QryHistInicFirm }, m_connectionString,
+        CmbBoxItem->currentText(), EdtItem->text(),
+        { [this](const QString& key) { EdtItem->setText(key); },
+            [this](FirmwareStatus status) { setFirmwareStatus(status); }, app::showError });
+    setBusy(false);
+    if (sender) {
+        EdtItem->setFocus(Qt::OtherFocusReason);
+        EdtItem->selectAll();
+    }
+}
+
+void TFMain::BtnGeneRepoClick(QObject*)
+{
+    setBusy(true);
+    MemoIDEsChange(nullptr);
+    report::runFirmwareReport(*QryAux, m_connectionString,
+        { [this] { return MemoIDEs->toPlainText(); }, [this](const QString& text) { replaceIdeListText(text); },
+            [this](const QString& row) { appendReportRow(row); }, app::showError, app::showInformation });
+    setBusy(false);
+    MemoIDEs->setFocus(Qt::OtherFocusReason);
+}
+
+void TFMain::setBusy(bool busy)
+{
+    for (QWidget* control : std::initializer_list<QWidget*> { CmbBoxItem, EdtItem, BtnConsDato, MemoIDEs, BtnGeneRepo })
+        control->setEnabled(!busy);
+}
+
+void TFMain::setFirmwareStatus(FirmwareStatus status)
+{
+    m_firmwareStatus = status;
+    QPalette colours = LblActu->palette();
+    // The text stands in the window colour (white) on the verdict's colour; at rest the label cannot
+    // be told from the panel.
+    colours.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Base));
+    switch (status) {
+    case FirmwareStatus::Cleared:
+        LblActu->clear();
+        colours.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+        break;
+    case FirmwareStatus::NotUpdated:
+        LblActu->setText(QStringLiteral("No actualizado"));
+        colours.setColor(QPalette::Window, notUpdatedColour);
+        break;
+    case FirmwareStatus::Updated:
+        LblActu->setText(QStringLiteral("Actualizado"));
+        colours.setColor(QPalette::Window, updatedColour);
+        break;
+    }
+    LblActu->setPalette(colours);
+}
+
+void TFMain::replaceIdeListText(const QString& text)
+{
+    // One edit, so that the user can undo the rewriting in one step.
+    QTextCursor cursor(MemoIDEs->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+}
+
+void TFMain::appendReportRow(const QString& row)
+{
+    QTextCursor cursor(MemoRepo->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(row + u'\n');
+}

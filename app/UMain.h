@@ -1,0 +1,92 @@
+#pragma once
+
+#include "lookup/terminallookup.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace halvreton::data {
+class Backend;
+class QueryObject;
+class ResultTableModel;
+} // namespace halvreton::data
+
+namespace halvreton::app {
+class Anchors;
+class HistoryGrid;
+class KeyEdit;
+} // namespace halvreton::app
+
+// The program's one window: the terminal lookup above, the firmware report below. It builds all its
+// components when it is created and runs FormCreate at the end of its construction, still hidden.
+class TFMain : public QWidget {
+    Q_OBJECT
+
+public:
+    TFMain(halvreton::data::Backend& backend, const QString& connectionString, QWidget* parent = nullptr);
+    ~TFMain() override;
+
+    // The client area the layout is drawn for, which is also the smallest the window can become.
+    static constexpr QSize designSize { 793, 529 };
+
+    QFrame* PnlDato;
+    QFrame* PnlRepo;
+    QLabel* LblHistLine;
+    QLabel* LblHistPara;
+    QLabel* LblHistInicFirm;
+    QLabel* LblActu;
+    QLabel* LblIDEs;
+    QLabel* LblRepo;
+    halvreton::app::KeyEdit* EdtItem;
+    QComboBox* CmbBoxItem;
+    QPlainTextEdit* MemoIDEs;
+    QPlainTextEdit* MemoRepo;
+    QPushButton* BtnConsDato;
+    QPushButton* BtnGeneRepo;
+    halvreton::data::QueryObject* QryAux;
+    halvreton::data::QueryObject* QryHistLine;
+    halvreton::data::QueryObject* QryHistPara;
+    halvreton::data::QueryObject* QryHistInicFirm;
+    halvreton::data::ResultTableModel* DataSourHistLine;
+    halvreton::data::ResultTableModel* DataSourHistPara;
+    halvreton::data::ResultTableModel* DataSourHistInicFirm;
+    halvreton::app::HistoryGrid* DBGridHistLine;
+    halvreton::app::HistoryGrid* DBGridHistPara;
+    halvreton::app::HistoryGrid* DBGridHistInicFirm;
+
+    // The six handlers; the sender is the control that raised the event, or none when the program
+    // calls the handler itself.
+    void FormCreate(QObject* sender);
+    void DatoEnter(QObject* sender);
+    void RepoEnter(QObject* sender);
+    void MemoIDEsChange(QObject* sender);
+    void BtnConsDatoClick(QObject* sender);
+    void BtnGeneRepoClick(QObject* sender);
+
+    QPushButton* defaultButton() const;
+    halvreton::lookup::FirmwareStatus firmwareStatus() const { return m_firmwareStatus; }
+
+private:
+    void createComponents();
+    void placeComponents();
+    void applyFonts();
+    void connectEvents();
+    void setBusy(bool busy);
+    void setFirmwareStatus(halvreton::lookup::FirmwareStatus status);
+    void replaceIdeListText(const QString& text);
+    void appendReportRow(const QString& row);
+    void focusEntered(QWidget* widget);
+
+    halvreton::data::Backend& m_backend;
+    QString m_connectionString;
+    halvreton::app::Anchors* m_anchors;
+    halvreton::lookup::FirmwareStatus m_firmwareStatus = halvreton::lookup::FirmwareStatus::Cleared;
+};
+
+// The program's main window.
+extern TFMain* FMain;

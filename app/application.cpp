@@ -1,0 +1,32 @@
+#include "app/application.h"
+
+#include "app/messagebox.h"
+
+#include <QIcon>
+
+#include <exception>
+
+namespace halvreton::app {
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    // The application name only: a display name would be appended to every window caption on X11.
+    setApplicationName(QStringLiteral("Halvreton"));
+    setOrganizationName(QStringLiteral("Halvreton"));
+    setWindowIcon(QIcon(QStringLiteral(":/halvreton/halvreton.svg")));
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& failure) {
+        showMessage({ QString::fromUtf8(failure.what()), applicationName(), MessageIcon::Error });
+    } catch (...) {
+        showMessage({ QStringLiteral("Error desconocido."), applicationName(), MessageIcon::Error });
+    }
+    return false;
+}
+
+} // namespace halvreton::app

@@ -1,0 +1,27 @@
+#include "app/keyedit.h"
+
+#include <QFocusEvent>
+
+namespace halvreton::app {
+
+KeyEdit::KeyEdit(QWidget* parent)
+    : QLineEdit(parent)
+{
+    // QLineEdit cuts a paste at the maximum length too.
+    setMaxLength(maximumLength);
+}
+
+void KeyEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break;
+    default:
+        selectAll();
+    }
+}
+
+} // namespace halvreton::app

@@ -1,0 +1,380 @@
+// The real window on the offscreen platform, over a recording backend.
+
+#include "app/application.h"
+#include "app/historygrid.h"
+#include "app/keyedit.h"
+#include "data/queryobject.h"
+#include "data/resulttablemodel.h"
+#include "report/firmwarereport.h"
+#include "support/recordingbackend.h"
+#include "windowfixture.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace halvreton;
+using test::MessageRecorder;
+using test::RecordingBackend;
+using test::table;
+
+namespace {
+
+const QString connection = QStringLiteral("Provider=MSDASQL.1;User ID=u;Data Source=Orvik");
+const QString header = report::reportHeaderLine + "\n";
+
+QList<QWidget*> busyControls(TFMain& w) { return { w.CmbBoxItem, w.EdtItem, w.BtnConsDato, w.MemoIDEs, w.BtnGeneRepo }; }
+
+data::QueryResult firmwareRecord(int ide, const QString& fv)
+{
+    data::QueryResult result;
+    result.columns = { "IDE", "IMEI", "SIM", "NumeAbon", "PrefZona", "Mode", "FV", "TV", "ATV", "Obse", "FechHora" };
+    result.rows = { { QString("%1").arg(ide, 7, 10, QChar('0')), "350000000000123", "8934000000000000123", "1", "91", "0", fv,
+        "2.1", "1.4", "ok", QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9)) } };
+    return result;
+}
+
+data::QueryResult reportRecord(int ide)
+{
+    return { { "IDE", "IMEI", "SIM", "FechHora", "Obse" },
+        { { ide, "350000000000123", "*00", QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9, 750)), "uno, dos" } } };
+}
+
+struct Fixture {
+    RecordingBackend backend;
+    MessageRecorder messages;
+    std::unique_ptr<TFMain> window;
+
+    explicit Fixture(bool refuse = false)
+    {
+        backend.refuseConnections(refuse);
+        backend.answer("FROM HistInicFirm\r\nWHERE IDE=0000123 AND", firmwareRecord(123, "7.2.1"));
+        backend.answer("FROM HistInicFirm\r\nWHERE IDE=0000005 AND", firmwareRecord(5, "5.0"));
+        window = std::make_unique<TFMain>(backend, connection);
+    }
+    TFMain& w() { return *window; }
+};
+
+void typeInto(QWidget* widget, const QString& text)
+{
+    widget->setFocus(Qt::TabFocusReason);
+    const QStringList lines = text.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i)
+            QTest::keyClick(widget, Qt::Key_Return);
+        QTest::keyClicks(widget, lines.at(i));
+    }
+}
+
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rightAfterStartUp()
+    {
+        Fixture f;
+        TFMain& w = f.w();
+        // Start-up sent the three placeholder rows and showed no message.
+        QCOMPARE(f.backend.texts().size(), 3);
+        QVERIFY(f.messages.messages.isEmpty());
+        QVERIFY(test::showAndActivate(w));
+
+        QCOMPARE(w.windowTitle(), "Cadenzor (Consulta de Datos v3.0.0)");
+        QCOMPARE(w.CmbBoxItem->currentText(), "Línea");
+        QCOMPARE(w.CmbBoxItem->count(), 4);
+        QCOMPARE(w.EdtItem->text(), "");
+        QCOMPARE(w.DataSourHistLine->columnCount(), 2);
+        QCOMPARE(w.DataSourHistPara->columnCount(), 48);
+        QCOMPARE(w.DataSourHistInicFirm->columnCount(), 11);
+        for (auto* model : { w.DataSourHistLine, w.DataSourHistPara, w.DataSourHistInicFirm }) {
+            QCOMPARE(model->rowCount(), 1);
+            QCOMPARE(model->index(0, 0).data().toString(), "-");
+        }
+        QCOMPARE(w.LblActu->text(), "");
+        QCOMPARE(w.MemoRepo->toPlainText(), header);
+        QCOMPARE(QApplication::focusWidget(), w.CmbBoxItem);
+        QCOMPARE(w.defaultButton(), w.BtnConsDato);
+        QVERIFY(w.BtnConsDato->isDefault() && !w.BtnGeneRepo->isDefault());
+        for (QWidget* control : busyControls(w))
+            QVERIFY(control->isEnabled());
+        QCOMPARE(w.findChild<QPushButton*>("BtnConsDato"), w.BtnConsDato);
+        QCOMPARE(w.findChild<data::QueryObject*>("QryHistInicFirm"), w.QryHistInicFirm);
+    }
+
+    void theHeaderLineIsExact()
+    {
+        QCOMPARE(report::reportHeaderLine,
+            QString("Nº\tIDE    \tIMEI           \tSIM                \tFecha              \tObservación"));
+        QCOMPARE(report::reportHeaderLine.size(), 78);
+    }
+
+    void unreachableDatabaseAtStartUp()
+    {
+        bool windowShownDuringTheBox = true;
+        RecordingBackend backend;
+        backend.refuseConnections(true);
+        MessageRecorder messages;
+        messages.whileShown = [&](const app::Message&) {
+            windowShownDuringTheBox = false;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                windowShownDuringTheBox |= top->isVisible();
+        };
+        TFMain w(backend, connection);
+        QCOMPARE(messages.texts(), QStringList { "Se produjo un error durante la consulta." });
+        QCOMPARE(messages.messages.first().caption, "Error");
+        QVERIFY(!windowShownDuringTheBox);
+        QVERIFY(test::showAndActivate(w));
+        for (auto* model : { w.DataSourHistLine, w.DataSourHistPara, w.DataSourHistInicFirm })
+            QCOMPARE(model->columnCount(), 0);
+        QCOMPARE(w.LblActu->text(), "");
+        QCOMPARE(w.MemoRepo->toPlainText(), header);
+        for (QWidget* control : busyControls(w))
+            QVERIFY(control->isEnabled());
+
+        // The next lookup tries again.
+        backend.refuseConnections(false);
+        w.BtnConsDato->click();
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(w.DataSourHistLine->rowCount(), 1);
+    }
+
+    void enterInTheKeyFieldRunsTheLookup()
+    {
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+        w.CmbBoxItem->setCurrentIndex(1); // IDE
+        typeInto(w.EdtItem, "  123");
+        f.backend.clearStatements();
+        QTest::keyClick(w.EdtItem, Qt::Key_Return);
+        QVERIFY(f.backend.texts().first().contains("WHERE IDE=0000123"));
+        QCOMPARE(w.EdtItem->text(), "123");
+        QCOMPARE(QApplication::focusWidget(), w.EdtItem);
+        QCOMPARE(w.EdtItem->selectedText(), "123");
+        QCOMPARE(w.defaultButton(), w.BtnConsDato);
+        QCOMPARE(w.LblActu->text(), "Actualizado");
+        QCOMPARE(w.LblActu->palette().color(QPalette::Window), QColor(0, 210, 0));
+
+        // A version below 6 turns the label red; a new lookup clears it first.
+        w.EdtItem->setText("5");
+        QTest::keyClick(w.EdtItem, Qt::Key_Enter);
+        QCOMPARE(w.LblActu->text(), "No actualizado");
+        QCOMPARE(w.LblActu->palette().color(QPalette::Window), QColor(240, 0, 0));
+        w.EdtItem->setText("42");
+        QTest::keyClick(w.EdtItem, Qt::Key_Return);
+        QCOMPARE(w.LblActu->text(), "");
+        QCOMPARE(w.LblActu->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+    }
+
+    void enterInTheKindListAndInAGridPressesTheDefaultButton()
+    {
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+        for (QWidget* control : std::initializer_list<QWidget*> { w.CmbBoxItem, w.DBGridHistPara }) {
+            control->setFocus(Qt::TabFocusReason);
+            f.backend.clearStatements();
+            QTest::keyClick(control, Qt::Key_Return);
+            QCOMPARE(f.backend.texts().size(), 3);
+        }
+    }
+
+    void theDefaultButtonFollowsThePanelOfTheFocus()
+    {
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+        QTest::mouseClick(w.MemoIDEs->viewport(), Qt::LeftButton);
+        QCOMPARE(w.defaultButton(), w.BtnGeneRepo);
+        QTest::mouseClick(w.DBGridHistLine->viewport(), Qt::LeftButton);
+        QCOMPARE(w.defaultButton(), w.BtnConsDato);
+        QTest::mouseClick(w.MemoRepo->viewport(), Qt::LeftButton);
+        QCOMPARE(w.defaultButton(), w.BtnGeneRepo);
+        QVERIFY(w.BtnGeneRepo->isDefault() && !w.BtnConsDato->isDefault());
+        QTest::keyClick(w.MemoRepo, Qt::Key_Tab); // from the report area the focus wraps to the list
+        QCOMPARE(QApplication::focusWidget(), w.CmbBoxItem);
+        QCOMPARE(w.defaultButton(), w.BtnConsDato);
+    }
+
+    void theMultiLineFieldsKeepEnter()
+    {
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+        typeInto(w.MemoIDEs, "1");
+        QTest::keyClick(w.MemoIDEs, Qt::Key_Return);
+        QTest::keyClicks(w.MemoIDEs, "2");
+        QCOMPARE(w.MemoIDEs->toPlainText(), "1\n2");
+        QVERIFY(f.messages.messages.isEmpty()); // no report ran
+
+        w.MemoRepo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w.MemoRepo, Qt::Key_Return);
+        QVERIFY(f.messages.messages.isEmpty());
+        QCOMPARE(w.MemoRepo->toPlainText(), header);
+    }
+
+    void aFocusedButtonPressesItselfAndADisabledOneIsNeverPressed()
+    {
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+        w.BtnGeneRepo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w.BtnGeneRepo, Qt::Key_Return);
+        QCOMPARE(f.messages.texts(), QStringList { "IDE(s) introducido(s) erróneo(s)." });
+
+        w.EdtItem->setFocus(Qt::TabFocusReason);
+        w.BtnConsDato->setEnabled(false);
+        f.backend.clearStatements();
+        QTest::keyClick(w.EdtItem, Qt::Key_Return);
+        QVERIFY(f.backend.statements().isEmpty());
+    }
+
+    void accessKeysActLikeClicks()
+    {
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+        w.EdtItem->setFocus(Qt::TabFocusReason);
+        f.backend.clearStatements();
+        QTest::keyClick(&w, Qt::Key_C, Qt::AltModifier);
+        QTRY_COMPARE(f.backend.texts().size(), 3);
+        QTest::keyClick(&w, Qt::Key_G, Qt::AltModifier);
+        QTRY_COMPARE(f.messages.texts(), QStringList { "IDE(s) introducido(s) erróneo(s)." });
+        QTRY_COMPARE(QApplication::focusWidget(), w.MemoIDEs);
+    }
+
+    void badKeyWhileBusy()
+    {
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+        QStringList stateDuringTheBox;
+        f.messages.whileShown = [&](const app::Message&) {
+            for (QWidget* control : busyControls(w))
+                stateDuringTheBox.append(control->isEnabled() ? "enabled" : "disabled");
+            for (QWidget* control : std::initializer_list<QWidget*> { w.DBGridHistLine, w.MemoRepo })
+                stateDuringTheBox.append(control->isEnabled() ? "enabled" : "disabled");
+        };
+        w.EdtItem->setText(" 12 34 ");
+        f.backend.clearStatements();
+        QTest::mouseClick(w.BtnConsDato, Qt::LeftButton);
+        QCOMPARE(f.messages.texts(), QStringList { "Dato introducido erróneo (Línea: \"12 34\")." });
+        QCOMPARE(f.messages.messages.first().caption, "Error");
+        QCOMPARE(f.messages.messages.first().icon, app::MessageIcon::Error);
+        QCOMPARE(stateDuringTheBox, (QStringList { "disabled", "disabled", "disabled", "disabled", "disabled", "enabled", "enabled" }));
+        QVERIFY(f.backend.statements().isEmpty());
+        for (QWidget* control : busyControls(w))
+            QVERIFY(control->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), w.EdtItem);
+        QCOMPARE(w.EdtItem->text(), "12 34");
+        QCOMPARE(w.DataSourHistLine->rowCount(), 1); // the previous views stay
+    }
+
+    void aFailedLookupEmptiesTheGrids()
+    {
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+        w.CmbBoxItem->setCurrentIndex(1);
+        w.EdtItem->setText("2147483648");
+        QTest::mouseClick(w.BtnConsDato, Qt::LeftButton);
+        QCOMPARE(f.messages.texts(), QStringList { "Se produjo un error durante la consulta." });
+        for (auto* model : { w.DataSourHistLine, w.DataSourHistPara, w.DataSourHistInicFirm })
+            QCOMPARE(model->columnCount(), 0);
+        for (QWidget* control : busyControls(w))
+            QVERIFY(control->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), w.EdtItem);
+    }
+
+    void reportAreaAfterSuccessRefusalAndFailure()
+    {
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+        f.backend.answer("WHERE IDE=0000042\r\nORDER", reportRecord(42));
+        f.backend.answer("WHERE IDE=0000007\r\nORDER", reportRecord(7));
+        QString areaDuringTheBox;
+        f.messages.whileShown = [&](const app::Message&) { areaDuringTheBox = w.MemoRepo->toPlainText(); };
+
+        typeInto(w.MemoIDEs, "42\n5\n7\n");
+        QTest::mouseClick(w.BtnGeneRepo, Qt::LeftButton);
+        const QString rows = "1\t0000007\t350000000000123\t*00                \t2012/03/05 14:07:09\tuno\n"
+                             "2\t0000042\t350000000000123\t*00                \t2012/03/05 14:07:09\tuno\n";
+        QCOMPARE(f.messages.texts(), QStringList { "Reporte generado satisfactoriamente." });
+        QCOMPARE(f.messages.messages.first().caption, "Información");
+        QCOMPARE(f.messages.messages.first().icon, app::MessageIcon::Information);
+        QCOMPARE(areaDuringTheBox, header + rows);
+        QCOMPARE(w.MemoRepo->toPlainText(), header + rows);
+        QCOMPARE(w.MemoIDEs->toPlainText(), "0000005\n0000007\n0000042\n");
+        QCOMPARE(QApplication::focusWidget(), w.MemoIDEs);
+        QCOMPARE(w.defaultButton(), w.BtnGeneRepo);
+
+        // The rewriting is one step to undo.
+        w.MemoIDEs->undo();
+        QCOMPARE(w.MemoIDEs->toPlainText(), "42\n5\n7\n");
+
+        // Any change of the list erases the report.
+        QTest::keyClicks(w.MemoIDEs, "9");
+        QCOMPARE(w.MemoRepo->toPlainText(), header);
+
+        // A refused list: the header line alone, the list as rewritten.
+        f.messages.messages.clear();
+        w.MemoIDEs->setPlainText("7\nx");
+        QTest::mouseClick(w.BtnGeneRepo, Qt::LeftButton);
+        QCOMPARE(f.messages.texts(), QStringList { "IDE(s) introducido(s) erróneo(s)." });
+        QCOMPARE(w.MemoRepo->toPlainText(), header);
+        QCOMPARE(w.MemoIDEs->toPlainText(), "0000007\nx");
+        QCOMPARE(QApplication::focusWidget(), w.MemoIDEs);
+
+        // A failure on the third IDE keeps the first two rows and the grids.
+        f.messages.messages.clear();
+        f.backend.failOn("WHERE IDE=0000043\r\nORDER");
+        f.backend.answer("WHERE IDE=0000043\r\nORDER", reportRecord(43));
+        w.MemoIDEs->setPlainText("42\n7\n43\n44");
+        QTest::mouseClick(w.BtnGeneRepo, Qt::LeftButton);
+        QCOMPARE(f.messages.texts(), QStringList { "Se produjo un error generando el reporte." });
+        QCOMPARE(w.MemoRepo->toPlainText(), header + rows);
+        QCOMPARE(w.DataSourHistLine->rowCount(), 1);
+        QVERIFY(!w.QryAux->hasConnection());
+        QVERIFY(w.QryHistLine->hasConnection());
+        QCOMPARE(QApplication::focusWidget(), w.MemoIDEs);
+        for (QWidget* control : busyControls(w))
+            QVERIFY(control->isEnabled());
+    }
+
+    void anEmptyListResetsTheAreaBeforeTheRefusal()
+    {
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+        w.MemoRepo->setPlainText("old rows");
+        QString areaDuringTheBox;
+        f.messages.whileShown = [&](const app::Message&) { areaDuringTheBox = w.MemoRepo->toPlainText(); };
+        QTest::mouseClick(w.BtnGeneRepo, Qt::LeftButton);
+        QCOMPARE(areaDuringTheBox, header);
+    }
+
+    void aFailureThatEscapesAHandlerIsShownAndTheProgramGoesOn()
+    {
+        MessageRecorder messages;
+        QTimer::singleShot(0, [] { throw std::runtime_error("algo se rompió"); });
+        QTRY_COMPARE(messages.messages.size(), 1);
+        QCOMPARE(messages.messages.first().caption, "Halvreton");
+        QCOMPARE(messages.messages.first().text, "algo se rompió");
+        QCOMPARE(messages.messages.first().icon, app::MessageIcon::Error);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    halvreton::app::Application application(argc, argv);
+    TestWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_window.moc"

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/UMain.h"
+#include "app/messagebox.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <functional>
+
+namespace halvreton::test {
+
+// Records every message box instead of showing it, and runs an optional check while the box would
+// be up (the handler is still busy then).
+class MessageRecorder {
+public:
+    MessageRecorder()
+    {
+        m_previous = app::setMessageFunction([this](const app::Message& message) {
+            messages.append(message);
+            if (whileShown)
+                whileShown(message);
+        });
+    }
+    ~MessageRecorder() { app::setMessageFunction(m_previous); }
+
+    QStringList texts() const
+    {
+        QStringList texts;
+        for (const app::Message& message : messages)
+            texts.append(message.text);
+        return texts;
+    }
+
+    QList<app::Message> messages;
+    std::function<void(const app::Message&)> whileShown;
+
+private:
+    app::MessageFunction m_previous;
+};
+
+inline bool showAndActivate(TFMain& window)
+{
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+} // namespace halvreton::test
