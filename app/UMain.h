@@ -2,6 +2,7 @@
 
 #include "lookup/terminallookup.h"
 
+#include <QTextCursor>
 #include <QWidget>
 
 class QComboBox;
@@ -80,12 +81,14 @@ private:
     void setFirmwareStatus(halvreton::lookup::FirmwareStatus status);
     void replaceIdeListText(const QString& text);
     void appendReportRow(const QString& row);
+    void finishReportRows();
     void focusEntered(QWidget* widget);
 
     halvreton::data::Backend& m_backend;
     QString m_connectionString;
     halvreton::app::Anchors* m_anchors;
     halvreton::lookup::FirmwareStatus m_firmwareStatus = halvreton::lookup::FirmwareStatus::Cleared;
+    QTextCursor m_reportRows; // the open edit of the report being written, if any
 };
 
 // The program's main window.
