@@ -1,0 +1,115 @@
+// No outside text reaches a statement: hostile lookup keys and IDE lists are refused or sent as
+// digits only, and every statement sent has the shape of one of the program's own.
+
+#include "data/queryobject.h"
+#include "lookup/terminallookup.h"
+#include "report/firmwarereport.h"
+#include "support/recordingbackend.h"
+#include "support/statementshapes.h"
+
+#include <QTest>
+
+using namespace halvreton;
+using test::RecordingBackend;
+
+namespace {
+
+const QString connection = QStringLiteral("Provider=MSDASQL.1;User ID=u;Data Source=Orvik");
+
+const QStringList hostileTexts = {
+    "1\" OR \"1\"=\"1",
+    "1; DROP TABLE HistLine; --",
+    "1 -- comment",
+    "1/* comment */",
+    "1' OR 1=1 #",
+    "1)",
+    "\"",
+    "';",
+    "?",
+    ":ide",
+    "12\\",
+    QString("12") + QChar(0) + "34",
+    QString::fromUtf8("١٢٣"),
+    QString::fromUtf8("１２３"),
+    "0x2A",
+    "+5",
+    "-5",
+    "9999999999999999999",
+    "99999999999999999999999999999999999999",
+    "   \t\r\n",
+    "",
+};
+
+void checkEveryStatement(const RecordingBackend& backend)
+{
+    for (const QString& statement : backend.texts()) {
+        QVERIFY2(test::programStatementShapes().contains(test::statementShape(statement)), qPrintable(statement));
+        for (const char* fragment : { " OR ", "DROP", "--", "/*", "#", "'", ";", "?", ":ide", "\\" })
+            QVERIFY2(!statement.contains(QLatin1String(fragment)), qPrintable(statement));
+    }
+}
+
+} // namespace
+
+class TestSql : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void shapesAreKnown() { QVERIFY(test::programStatementShapes().size() > 10); }
+
+    void hostileLookupKeys()
+    {
+        for (const QString& kind : lookup::lookupKindTexts) {
+            for (const QString& key : hostileTexts) {
+                RecordingBackend backend;
+                // Every lookup statement finds something, so that every statement gets sent.
+                backend.answer("FROM HistPara\r\nWHERE IMEI", test::table({ "IDE" }, { { "0000123" } }));
+                backend.answer("FROM HistPara\r\nWHERE SIM", test::table({ "IDE" }, { { "0000123" } }));
+                backend.answer("FROM HistLine", test::table({ "IDE", "Line" }, { { "0000123", "5" } }));
+                data::QueryObject aux(backend, "QryAux"), line(backend, "QryHistLine"), para(backend, "QryHistPara"),
+                    firm(backend, "QryHistInicFirm");
+                for (auto* q : { &aux, &line, &para, &firm })
+                    data::resetConnection(*q, connection);
+                lookup::runLookup({ aux, line, para, firm }, connection, kind, key,
+                    { [](const QString&) {}, [](lookup::FirmwareStatus) {}, [](const QString&) {} });
+                checkEveryStatement(backend);
+                if (QTest::currentTestFailed()) {
+                    qWarning() << "kind" << kind << "key" << key;
+                    return;
+                }
+            }
+        }
+    }
+
+    void hostileIdeLists()
+    {
+        QStringList lists = hostileTexts;
+        lists.append(QString(1000, '7'));
+        lists.append("42\n" + hostileTexts.join('\n'));
+        lists.append("$7FFFFFFF\n-1\n0x1F;--\n7");
+        for (const QString& list : std::as_const(lists)) {
+            RecordingBackend backend;
+            data::QueryObject aux(backend, "QryAux");
+            data::resetConnection(aux, connection);
+            QString text = list;
+            report::runFirmwareReport(aux, connection,
+                { [&] { return text; }, [&](const QString& t) { text = t; }, [](const QString&) {},
+                    [](const QString&) {}, [](const QString&) {} });
+            checkEveryStatement(backend);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // A hostile line refuses the whole list: nothing at all is sent.
+        RecordingBackend backend;
+        data::QueryObject aux(backend, "QryAux");
+        data::resetConnection(aux, connection);
+        QString text = "42\n1; DROP TABLE HistLine";
+        report::runFirmwareReport(aux, connection,
+            { [&] { return text; }, [&](const QString& t) { text = t; }, [](const QString&) {}, [](const QString&) {},
+                [](const QString&) {} });
+        QVERIFY(backend.statements().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSql)
+#include "tst_sql.moc"
