@@ -118,6 +118,8 @@ TFMain::TFMain(data::Backend& backend, const QString& connectionString, QWidget*
 
 TFMain::~TFMain()
 {
+    // The children's destruction moves the focus; by then this is no longer a TFMain to tell.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (FMain == this)
         FMain = nullptr;
 }

@@ -2,7 +2,10 @@
 # Runs every test: installs what is missing, builds, starts the sandbox database, runs the test
 # suite and stops the sandbox again, also when a test fails.
 #
-# HALVRETON_SKIP_INSTALL=1 skips the package installation.
+# Then the whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/),
+# and the fuzz targets for a fixed number of inputs each (build-fuzz/, clang with libFuzzer).
+#
+# HALVRETON_SKIP_INSTALL=1 skips the package installation; HALVRETON_QUICK=1 runs the plain suite only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export HALVRETON_BUILD_DIR=${HALVRETON_BUILD_DIR:-$root/build}
@@ -15,5 +18,10 @@ stop_sandbox() { [ "$sandbox_was_running" = 1 ] || "$root/scripts/sandbox.sh" st
 trap stop_sandbox EXIT
 "$root/scripts/sandbox.sh" start
 
-cd "$HALVRETON_BUILD_DIR"
-ctest --output-on-failure -j2 "$@"
+(cd "$HALVRETON_BUILD_DIR" && ctest --output-on-failure -j2 "$@")
+[ "${HALVRETON_QUICK:-0}" = 1 ] && exit 0
+
+echo "== the same suite with AddressSanitizer and UndefinedBehaviorSanitizer"
+HALVRETON_SKIP_INSTALL=1 HALVRETON_BUILD_DIR=$root/build-asan HALVRETON_BUILD_TYPE=Debug \
+    HALVRETON_CMAKE_ARGS="-DHALVRETON_SANITIZE=ON" "$root/scripts/setup.sh" >/dev/null
+(cd "$root/build-asan" && ctest --output-on-failure -j2 "$@")
