@@ -9,11 +9,9 @@ namespace halvreton::report {
 
 QStringList ideListLines(const QString& text)
 {
+    // The text field ends its lines with "\n" alone; any other control character is part of a line
+    // (and makes it a bad one).
     QStringList lines = text.split(u'\n');
-    for (QString& line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    }
     if (lines.last().isEmpty())
         lines.removeLast();
     return lines;

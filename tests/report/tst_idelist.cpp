@@ -36,7 +36,7 @@ private Q_SLOTS:
         QTest::newRow("twice the same") << "7\n1\n7" << "0000001\n0000007\n0000007" << true;
         QTest::newRow("empty") << "" << "" << false;
         QTest::newRow("already sorted") << "0000001\n0000002" << "0000001\n0000002" << true;
-        QTest::newRow("carriage returns") << "7\r\n3\r\n" << "0000003\n0000007\n" << true;
+        QTest::newRow("carriage return is no line break") << "7\r\n3\n" << "7\r\n0000003\n" << false;
         QTest::newRow("hex above 32 bits") << "$100000000" << "$100000000" << false;
         QTest::newRow("largest int") << "2147483647" << "2147483647" << false;
         QTest::newRow("hex negative") << "$FFFFFFFF" << "-0000001" << false;
