@@ -25,4 +25,5 @@ echo "== the same suite with AddressSanitizer and UndefinedBehaviorSanitizer, an
 HALVRETON_SKIP_INSTALL=1 HALVRETON_BUILD_DIR=$root/build-asan HALVRETON_BUILD_TYPE=Debug \
     HALVRETON_CMAKE_ARGS="-DCMAKE_CXX_COMPILER=clang++ -DHALVRETON_SANITIZE=ON -DHALVRETON_FUZZ=ON" \
     "$root/scripts/setup.sh" >/dev/null
-(cd "$root/build-asan" && ctest --output-on-failure -j2 "$@")
+# The server-fault rounds take a minute per fault; under the sanitizers a few rounds suffice.
+(cd "$root/build-asan" && HALVRETON_FAULT_ROUNDS=${HALVRETON_FAULT_ROUNDS:-5} ctest --output-on-failure -j2 "$@")
