@@ -45,10 +45,22 @@ QFont font(const QStringList& families, int pixelSize, bool bold, bool fixedPitc
 }
 
 // Where a family is missing, the metric-compatible Liberation fonts stand in.
-QFont windowFont() { return font({ "MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans" }, 11, false); }
-QFont labelFont() { return font({ "Arial", "Liberation Sans" }, 13, true); }
-QFont gridTitleFont() { return font({ "Arial", "Liberation Sans" }, 11, true); }
-QFont fixedPitchFont() { return font({ "Courier New", "Liberation Mono" }, 11, false, true); }
+QFont windowFont()
+{
+    return font({ "MS Sans Serif", "Microsoft Sans Serif", "Arial", "Liberation Sans" }, 11, false);
+}
+QFont labelFont()
+{
+    return font({ "Arial", "Liberation Sans" }, 13, true);
+}
+QFont gridTitleFont()
+{
+    return font({ "Arial", "Liberation Sans" }, 11, true);
+}
+QFont fixedPitchFont()
+{
+    return font({ "Courier New", "Liberation Mono" }, 11, false, true);
+}
 
 // Items of the lookup-kind list, 16 pixels high each.
 class FixedHeightDelegate : public QStyledItemDelegate {
@@ -88,8 +100,7 @@ private:
     TFMain* m_window;
 };
 
-template <typename Widget>
-Widget* named(Widget* widget, const char* name)
+template <typename Widget> Widget* named(Widget* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -134,15 +145,19 @@ void TFMain::createComponents()
         panel->setLineWidth(1);
     }
 
-    LblHistLine = named(new QLabel(QStringLiteral("Último registro del historial de líneas:"), PnlDato), "LblHistLine");
-    LblHistPara = named(new QLabel(QStringLiteral("Último registro del historial de parámetros:"), PnlDato), "LblHistPara");
+    LblHistLine = named(
+        new QLabel(QStringLiteral("Último registro del historial de líneas:"), PnlDato), "LblHistLine");
+    LblHistPara = named(
+        new QLabel(QStringLiteral("Último registro del historial de parámetros:"), PnlDato), "LblHistPara");
     LblHistInicFirm = named(
         new QLabel(QStringLiteral("Último registro del historial de inicializaciones de firmware:"), PnlDato),
         "LblHistInicFirm");
     LblActu = named(new QLabel(PnlDato), "LblActu");
     LblIDEs = named(new QLabel(QStringLiteral("IDEs:"), PnlRepo), "LblIDEs");
     LblRepo = named(
-        new QLabel(QStringLiteral("Reporte de últimos registros del historial de inicializaciones de firmware:"), PnlRepo),
+        new QLabel(
+            QStringLiteral("Reporte de últimos registros del historial de inicializaciones de firmware:"),
+            PnlRepo),
         "LblRepo");
 
     EdtItem = named(new app::KeyEdit(PnlDato), "EdtItem");
@@ -220,7 +235,8 @@ void TFMain::placeComponents()
     // The labels take the size of their captions.
     for (QLabel* label : { LblHistLine, LblHistPara, LblHistInicFirm, LblIDEs, LblRepo })
         label->adjustSize();
-    auto captionSized = [](QLabel* label, int x, int y) { return QRect(QPoint(x, y), QSize(label->width(), 16)); };
+    auto captionSized
+        = [](QLabel* label, int x, int y) { return QRect(QPoint(x, y), QSize(label->width(), 16)); };
     m_anchors->place(LblHistLine, captionSized(LblHistLine, 160, 8), dato, leftTop);
     m_anchors->place(LblHistPara, captionSized(LblHistPara, 160, 96), dato, leftTop);
     m_anchors->place(LblHistInicFirm, captionSized(LblHistInicFirm, 160, 184), dato, leftTop);
@@ -272,7 +288,10 @@ void TFMain::focusEntered(QWidget* widget)
     }
 }
 
-QPushButton* TFMain::defaultButton() const { return BtnGeneRepo->isDefault() ? BtnGeneRepo : BtnConsDato; }
+QPushButton* TFMain::defaultButton() const
+{
+    return BtnGeneRepo->isDefault() ? BtnGeneRepo : BtnConsDato;
+}
 
 void TFMain::FormCreate(QObject*)
 {
@@ -327,7 +346,8 @@ void TFMain::BtnGeneRepoClick(QObject*)
         };
     };
     report::runFirmwareReport(*QryAux, m_connectionString,
-        { [this] { return MemoIDEs->toPlainText(); }, [this](const QString& text) { replaceIdeListText(text); },
+        { [this] { return MemoIDEs->toPlainText(); },
+            [this](const QString& text) { replaceIdeListText(text); },
             [this](const QString& row) { appendReportRow(row); }, showingRows(app::showError),
             showingRows(app::showInformation) });
     finishReportRows();
@@ -337,7 +357,8 @@ void TFMain::BtnGeneRepoClick(QObject*)
 
 void TFMain::setBusy(bool busy)
 {
-    for (QWidget* control : std::initializer_list<QWidget*> { CmbBoxItem, EdtItem, BtnConsDato, MemoIDEs, BtnGeneRepo })
+    for (QWidget* control :
+        std::initializer_list<QWidget*> { CmbBoxItem, EdtItem, BtnConsDato, MemoIDEs, BtnGeneRepo })
         control->setEnabled(!busy);
 }
 

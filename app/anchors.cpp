@@ -19,7 +19,8 @@ void Anchors::place(QWidget* widget, const QRect& design, const QSize& designPar
     parent->installEventFilter(this);
 }
 
-QRect Anchors::anchored(const QRect& design, const QSize& designParentSize, Qt::Edges anchors, const QSize& parentSize)
+QRect Anchors::anchored(
+    const QRect& design, const QSize& designParentSize, Qt::Edges anchors, const QSize& parentSize)
 {
     const int grownWidth = parentSize.width() - designParentSize.width();
     const int grownHeight = parentSize.height() - designParentSize.height();
@@ -44,8 +45,8 @@ bool Anchors::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize) {
         for (const Entry& entry : std::as_const(m_entries)) {
             if (entry.widget && entry.widget->parentWidget() == watched) {
-                entry.widget->setGeometry(
-                    anchored(entry.design, entry.designParentSize, entry.anchors, entry.widget->parentWidget()->size()));
+                entry.widget->setGeometry(anchored(entry.design, entry.designParentSize, entry.anchors,
+                    entry.widget->parentWidget()->size()));
             }
         }
     }

@@ -21,7 +21,8 @@ public:
     void place(QWidget* widget, const QRect& design, const QSize& designParentSize, Qt::Edges anchors);
 
     // The rectangle a widget placed at `design` takes in a parent of size `parentSize`.
-    static QRect anchored(const QRect& design, const QSize& designParentSize, Qt::Edges anchors, const QSize& parentSize);
+    static QRect anchored(
+        const QRect& design, const QSize& designParentSize, Qt::Edges anchors, const QSize& parentSize);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,7 +3,6 @@
 #include "app/messagebox.h"
 
 #include <QIcon>
-
 #include <exception>
 
 namespace halvreton::app {

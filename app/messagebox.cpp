@@ -26,9 +26,15 @@ MessageFunction& currentFunction()
 
 } // namespace
 
-void showMessage(const Message& message) { currentFunction()(message); }
+void showMessage(const Message& message)
+{
+    currentFunction()(message);
+}
 
-void showError(const QString& text) { showMessage({ text, QStringLiteral("Error"), MessageIcon::Error }); }
+void showError(const QString& text)
+{
+    showMessage({ text, QStringLiteral("Error"), MessageIcon::Error });
+}
 
 void showInformation(const QString& text)
 {

@@ -9,12 +9,12 @@
 
 #include "app/UMain.h"
 #include "app/messagebox.h"
+#include "common/text.h"
 #include "data/connectionstring.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
 #include "report/firmwarereport.h"
 #include "report/idelist.h"
-#include "common/text.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,7 +24,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextCursor>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -41,7 +40,8 @@ double median(QList<double> values)
 void print(const char* what, const QList<double>& ms)
 {
     std::printf("%-58s median %9.1f ms  (min %.1f, max %.1f, %lld rounds)\n", what, median(ms),
-        *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), qlonglong(ms.size()));
+        *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
+        qlonglong(ms.size()));
     std::fflush(stdout);
 }
 
@@ -74,7 +74,8 @@ void benchIdeList(int lines, int rounds)
         cursor.insertText(again.text);
         withField.append(timer.nsecsElapsed() / 1e6);
     }
-    const QByteArray title = QStringLiteral("IDE list of %1 lines, normalised and ordered").arg(lines).toUtf8();
+    const QByteArray title
+        = QStringLiteral("IDE list of %1 lines, normalised and ordered").arg(lines).toUtf8();
     print(title.constData(), inMemory);
     print("  the same, read from and written back into a text field", withField);
 }
@@ -88,7 +89,8 @@ QStringList sampleIdes(int count)
     QStringList ides;
     if (db.open()) {
         QSqlQuery query(db);
-        query.exec(QStringLiteral("SELECT IDE FROM HistLine WHERE IDE >= 1000000 ORDER BY IDE LIMIT %1").arg(count));
+        query.exec(
+            QStringLiteral("SELECT IDE FROM HistLine WHERE IDE >= 1000000 ORDER BY IDE LIMIT %1").arg(count));
         while (query.next())
             ides.append(query.value(0).toString());
     }
@@ -106,7 +108,8 @@ double plainLoop(const QStringList& statements)
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
         db.setDatabaseName(QStringLiteral("Orvik"));
         db.setUserName(data::connectionStringValue(data::defaultConnectionString, QStringLiteral("User ID")));
-        db.setPassword(data::connectionStringValue(data::defaultConnectionString, QStringLiteral("Password")));
+        db.setPassword(
+            data::connectionStringValue(data::defaultConnectionString, QStringLiteral("Password")));
         QElapsedTimer timer;
         timer.start();
         if (!db.open()) {
@@ -189,7 +192,8 @@ int main(int argc, char** argv)
     QStringList padded;
     for (const QString& ide : ides) {
         padded.append(paddedIde(ide.toLongLong()));
-        statements.append(report::reportStatement(padded.last()).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        statements.append(
+            report::reportStatement(padded.last()).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     }
 
     QList<double> reportMs;

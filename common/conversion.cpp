@@ -24,7 +24,10 @@ int hexDigitValue(QChar c)
     return -1;
 }
 
-bool isDecimalDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+bool isDecimalDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
 
 // Length of the hexadecimal prefix at position i, or 0 when there is none.
 qsizetype hexPrefixLength(const QString& text, qsizetype i)
@@ -86,8 +89,8 @@ std::int32_t textToInt(const QString& text)
 QString formatDigits(std::int64_t value, int minDigits)
 {
     // The magnitude of the smallest 64-bit value does not fit a signed 64-bit integer.
-    const std::uint64_t magnitude
-        = value < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const std::uint64_t magnitude = value < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(value)
+                                              : static_cast<std::uint64_t>(value);
     const QString digits = QString::number(magnitude).rightJustified(minDigits, u'0');
     return value < 0 ? u'-' + digits : digits;
 }

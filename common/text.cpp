@@ -7,7 +7,10 @@
 namespace halvreton {
 
 namespace {
-bool isBlankOrControl(QChar c) { return c.unicode() <= 32; }
+bool isBlankOrControl(QChar c)
+{
+    return c.unicode() <= 32;
+}
 } // namespace
 
 QString trimControlAndBlanks(const QString& text)
@@ -23,9 +26,13 @@ QString trimControlAndBlanks(const QString& text)
 
 bool isAllDecimalDigits(const QString& text)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; });
+    return std::all_of(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; });
 }
 
-QString paddedIde(std::int64_t ide) { return formatDigits(ide, 7); }
+QString paddedIde(std::int64_t ide)
+{
+    return formatDigits(ide, 7);
+}
 
 } // namespace halvreton

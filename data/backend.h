@@ -3,7 +3,6 @@
 #include "data/queryresult.h"
 
 #include <QString>
-
 #include <memory>
 
 namespace halvreton::data {

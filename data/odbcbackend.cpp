@@ -8,7 +8,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
 #include <atomic>
 
 namespace halvreton::data {
@@ -107,8 +106,8 @@ std::unique_ptr<BackendConnection> OdbcBackend::connect(const QString& connectio
                                                       : QStringLiteral("Qt's ODBC driver is not installed");
             database = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
-            throw DataError(withoutPassword(
-                QStringLiteral("cannot connect to the data source ") + dataSource + QStringLiteral(": ") + reason,
+            throw DataError(withoutPassword(QStringLiteral("cannot connect to the data source ") + dataSource
+                    + QStringLiteral(": ") + reason,
                 connectionString));
         }
     }

@@ -74,7 +74,10 @@ const QVariant& QueryObject::currentValue(const QString& column) const
     return m_result.rows.first().at(index);
 }
 
-QString QueryObject::fieldAsText(const QString& column) const { return valueText(currentValue(column)); }
+QString QueryObject::fieldAsText(const QString& column) const
+{
+    return valueText(currentValue(column));
+}
 
 DateTime QueryObject::fieldAsDateTime(const QString& column) const
 {

@@ -15,7 +15,10 @@ qsizetype QueryResult::columnIndex(const QString& name) const
     return -1;
 }
 
-DateTime zeroDateTime() { return { QDate(1899, 12, 30), QTime(0, 0) }; }
+DateTime zeroDateTime()
+{
+    return { QDate(1899, 12, 30), QTime(0, 0) };
+}
 
 namespace {
 

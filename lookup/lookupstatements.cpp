@@ -28,11 +28,12 @@ QString placeholderLine(const QStringList& columns, const QList<QPair<QString, Q
 
 // The parameter view's columns, in the four groups that make its four select-list lines.
 const QList<QStringList> parameterColumnLines = {
-    { "IDE", "IMEI", "SIM", "NumeAbon", "PrefZona", "Mode", "FV", "TV", "ATV", "Pwd1", "Pwd2", "Pwd3", "Pwd4", "Pwd5" },
-    { "Dire485", "TeleFijo", "TeleFijoTono", "TeleFijoAT3", "TiemEspeInte", "TonoCEM", "TonoIL", "TonoFL", "TonoP",
-        "RegiSIM", "TariBloq", "EnviNume", "ModoTari", "TiemEspeTota" },
-    { "SupeAutoTota", "ConsSaldNume", "ConsSaldText", "GPRSAccePoin", "GPRSServIP", "GPRSServPuer", "ErrM00", "ErrC01",
-        "TablRecu", "ParaOk", "TariOk", "DestOk", "FeriOk", "FechHoraOk" },
+    { "IDE", "IMEI", "SIM", "NumeAbon", "PrefZona", "Mode", "FV", "TV", "ATV", "Pwd1", "Pwd2", "Pwd3", "Pwd4",
+        "Pwd5" },
+    { "Dire485", "TeleFijo", "TeleFijoTono", "TeleFijoAT3", "TiemEspeInte", "TonoCEM", "TonoIL", "TonoFL",
+        "TonoP", "RegiSIM", "TariBloq", "EnviNume", "ModoTari", "TiemEspeTota" },
+    { "SupeAutoTota", "ConsSaldNume", "ConsSaldText", "GPRSAccePoin", "GPRSServIP", "GPRSServPuer", "ErrM00",
+        "ErrC01", "TablRecu", "ParaOk", "TariOk", "DestOk", "FeriOk", "FechHoraOk" },
     { "ParaUC", "TariUC", "DestUC", "FeriUC", "FechHoraUC", "SupeUC" },
 };
 
@@ -78,10 +79,12 @@ QStringList parameterHistoryStatement(const QString& ide)
         QStringLiteral("SELECT ") + paddedIdeColumn
             + QStringLiteral(", IMEI, SIM, NumeAbon, PrefZona, Mode, FV, TV, ATV, Pwd1, Pwd2, Pwd3, Pwd4, "
                              "\"*****\" AS Pwd5,"),
-        QStringLiteral("Dire485, TeleFijo, TeleFijoTono, TeleFijoAT3, TiemEspeInte, TonoCEM, TonoIL, TonoFL, TonoP, "
-                       "RegiSIM, TariBloq, EnviNume, ModoTari, TiemEspeTota,"),
-        QStringLiteral("SupeAutoTota, ConsSaldNume, ConsSaldText, GPRSAccePoin, GPRSServIP, GPRSServPuer, ErrM00, "
-                       "ErrC01, TablRecu, ParaOk, TariOk, DestOk, FeriOk, FechHoraOk,"),
+        QStringLiteral(
+            "Dire485, TeleFijo, TeleFijoTono, TeleFijoAT3, TiemEspeInte, TonoCEM, TonoIL, TonoFL, TonoP, "
+            "RegiSIM, TariBloq, EnviNume, ModoTari, TiemEspeTota,"),
+        QStringLiteral(
+            "SupeAutoTota, ConsSaldNume, ConsSaldText, GPRSAccePoin, GPRSServIP, GPRSServPuer, ErrM00, "
+            "ErrC01, TablRecu, ParaOk, TariOk, DestOk, FeriOk, FechHoraOk,"),
         QStringLiteral("ParaUC, TariUC, DestUC, FeriUC, FechHoraUC, SupeUC FROM HistPara"),
         QStringLiteral("WHERE IDE=") + sqlValue(ide),
     };
@@ -89,7 +92,8 @@ QStringList parameterHistoryStatement(const QString& ide)
 
 QStringList parameterHistoryPlaceholder(const IdentifierSet& ids)
 {
-    const QList<QPair<QString, QString>> values = { { "IDE", ids.ide }, { "IMEI", ids.imei }, { "SIM", ids.sim } };
+    const QList<QPair<QString, QString>> values
+        = { { "IDE", ids.ide }, { "IMEI", ids.imei }, { "SIM", ids.sim } };
     QStringList lines;
     for (qsizetype i = 0; i < parameterColumnLines.size(); ++i) {
         const bool last = i == parameterColumnLines.size() - 1;
@@ -103,10 +107,11 @@ QStringList firmwareHistoryStatement(const QString& ide)
 {
     return {
         QStringLiteral("SELECT ") + paddedIdeColumn
-            + QStringLiteral(", IMEI, SIM, NumeAbon, PrefZona, Mode, FV, TV, ATV, Obse, FechHora FROM HistInicFirm"),
+            + QStringLiteral(
+                ", IMEI, SIM, NumeAbon, PrefZona, Mode, FV, TV, ATV, Obse, FechHora FROM HistInicFirm"),
         QStringLiteral("WHERE IDE=") + sqlValue(ide)
-            + QStringLiteral(" AND FechHora=(SELECT MAX(FechHora) FROM HistInicFirm WHERE IDE=") + sqlValue(ide)
-            + u')',
+            + QStringLiteral(" AND FechHora=(SELECT MAX(FechHora) FROM HistInicFirm WHERE IDE=")
+            + sqlValue(ide) + u')',
     };
 }
 

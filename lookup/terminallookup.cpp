@@ -10,7 +10,8 @@ using data::QueryObject;
 
 std::optional<LookupKind> lookupKindFromText(const QString& text)
 {
-    static const LookupKind kinds[] = { LookupKind::Line, LookupKind::Ide, LookupKind::Imei, LookupKind::Sim };
+    static const LookupKind kinds[]
+        = { LookupKind::Line, LookupKind::Ide, LookupKind::Imei, LookupKind::Sim };
     for (qsizetype i = 0; i < lookupKindTexts.size(); ++i) {
         if (text == lookupKindTexts.at(i))
             return kinds[i];
@@ -44,7 +45,10 @@ void issue(QueryObject& query, const QStringList& lines)
     query.open();
 }
 
-int rowsOf(const QueryObject& query) { return query.isOpen() ? query.recordCount() : 0; }
+int rowsOf(const QueryObject& query)
+{
+    return query.isOpen() ? query.recordCount() : 0;
+}
 
 class Lookup {
 public:
@@ -130,8 +134,8 @@ public:
 
 } // namespace
 
-LookupOutcome runLookup(const LookupQueries& queries, const QString& connectionString, const QString& kindText,
-    const QString& typedKey, const LookupCallbacks& callbacks)
+LookupOutcome runLookup(const LookupQueries& queries, const QString& connectionString,
+    const QString& kindText, const QString& typedKey, const LookupCallbacks& callbacks)
 {
     try {
         const QString key = trimControlAndBlanks(typedKey);
@@ -154,7 +158,8 @@ LookupOutcome runLookup(const LookupQueries& queries, const QString& connectionS
         lookup.showHistoryViews();
         return LookupOutcome::Completed;
     } catch (...) {
-        for (QueryObject* query : { &queries.aux, &queries.histLine, &queries.histPara, &queries.histInicFirm })
+        for (QueryObject* query :
+            { &queries.aux, &queries.histLine, &queries.histPara, &queries.histInicFirm })
             data::resetConnection(*query, connectionString);
         callbacks.showError(lookupFailureMessage);
         return LookupOutcome::Failed;

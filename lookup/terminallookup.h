@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <optional>
 
@@ -63,7 +62,7 @@ QString badKeyMessage(const QString& kindText, const QString& key);
 // histLine, histPara and histInicFirm, placeholder rows where nothing is found. Every failure is
 // caught here: a bad key gets its message; any other failure resets all four query objects and gets
 // the failure message.
-LookupOutcome runLookup(const LookupQueries& queries, const QString& connectionString, const QString& kindText,
-    const QString& typedKey, const LookupCallbacks& callbacks);
+LookupOutcome runLookup(const LookupQueries& queries, const QString& connectionString,
+    const QString& kindText, const QString& typedKey, const LookupCallbacks& callbacks);
 
 } // namespace halvreton::lookup

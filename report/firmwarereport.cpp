@@ -27,8 +27,9 @@ QString dateTimeText(const data::DateTime& stamp)
 {
     const QDate& d = stamp.date;
     const QTime& t = stamp.time;
-    return formatDigits(d.year(), 4) + u'/' + formatDigits(d.month(), 2) + u'/' + formatDigits(d.day(), 2) + u' '
-        + formatDigits(t.hour(), 2) + u':' + formatDigits(t.minute(), 2) + u':' + formatDigits(t.second(), 2);
+    return formatDigits(d.year(), 4) + u'/' + formatDigits(d.month(), 2) + u'/' + formatDigits(d.day(), 2)
+        + u' ' + formatDigits(t.hour(), 2) + u':' + formatDigits(t.minute(), 2) + u':'
+        + formatDigits(t.second(), 2);
 }
 
 FirmwareRecord readRecord(const data::QueryObject& aux)
@@ -57,8 +58,8 @@ QString reportRow(int number, const FirmwareRecord& record)
     return fields.join(u'\t');
 }
 
-ReportOutcome runFirmwareReport(data::QueryObject& aux, const QString& connectionString,
-    const ReportCallbacks& callbacks)
+ReportOutcome runFirmwareReport(
+    data::QueryObject& aux, const QString& connectionString, const ReportCallbacks& callbacks)
 {
     try {
         const QString typed = callbacks.ideListText();

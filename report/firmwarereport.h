@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 namespace halvreton::data {
@@ -15,8 +14,8 @@ namespace halvreton::report {
 
 // The first line of the report area: six titles, tab-separated, padded to the widths of the values
 // below them (2, 7, 15, 19, 19 and 11 characters).
-inline const QString reportHeaderLine = QStringLiteral(
-    "Nº\tIDE    \tIMEI           \tSIM                \tFecha              \tObservación");
+inline const QString reportHeaderLine
+    = QStringLiteral("Nº\tIDE    \tIMEI           \tSIM                \tFecha              \tObservación");
 
 inline const QString refusedListMessage = QStringLiteral("IDE(s) introducido(s) erróneo(s).");
 inline const QString reportDoneMessage = QStringLiteral("Reporte generado satisfactoriamente.");
@@ -53,7 +52,7 @@ enum class ReportOutcome { Done, Refused, Failed };
 // The report's guarded work: checks, rewrites and orders the IDE list, then queries each IDE on
 // `aux` and appends a row for each one found, then the success message. A refused list gets its
 // message; any failure resets `aux` alone and gets the failure message, leaving the rows written.
-ReportOutcome runFirmwareReport(data::QueryObject& aux, const QString& connectionString,
-    const ReportCallbacks& callbacks);
+ReportOutcome runFirmwareReport(
+    data::QueryObject& aux, const QString& connectionString, const ReportCallbacks& callbacks);
 
 } // namespace halvreton::report

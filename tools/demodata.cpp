@@ -38,7 +38,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
-
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -87,9 +86,18 @@ private:
     QTextStream m_stream;
 };
 
-Field num(qint64 value) { return QString::number(value); }
-Field text(const char* value) { return QString::fromUtf8(value); }
-Field stamp(const QDateTime& dateTime) { return dateTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")); }
+Field num(qint64 value)
+{
+    return QString::number(value);
+}
+Field text(const char* value)
+{
+    return QString::fromUtf8(value);
+}
+Field stamp(const QDateTime& dateTime)
+{
+    return dateTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+}
 QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
@@ -119,17 +127,54 @@ Row paraRow(const ParaRecord& p)
     const int v = p.variant;
     const QDateTime uc = p.paraUC;
     return {
-        num(p.ide), p.imei, p.sim, num(9100000 + p.ide % 900000), text(v % 2 ? "91" : "93"), num(v % 3),
-        p.fv, text("2.1"), text(v % 2 ? "1.4" : "1.5"),
-        text("1111"), text("2222"), text("3333"), text("4444"), text("s3cr3t"),
-        num(v % 32), num(910000000 + v % 90000), text("T1"), text("AT3-0"), num(30 + v % 30),
-        num(v % 2), num(1), num(v % 4), num(2), num(1), num(0), num(v % 2), num(1), num(600), num(120),
-        text("*111#"), text(v % 2 ? "Su saldo es" : "Saldo disponible"), text("movistar.es"),
+        num(p.ide),
+        p.imei,
+        p.sim,
+        num(9100000 + p.ide % 900000),
+        text(v % 2 ? "91" : "93"),
+        num(v % 3),
+        p.fv,
+        text("2.1"),
+        text(v % 2 ? "1.4" : "1.5"),
+        text("1111"),
+        text("2222"),
+        text("3333"),
+        text("4444"),
+        text("s3cr3t"),
+        num(v % 32),
+        num(910000000 + v % 90000),
+        text("T1"),
+        text("AT3-0"),
+        num(30 + v % 30),
+        num(v % 2),
+        num(1),
+        num(v % 4),
+        num(2),
+        num(1),
+        num(0),
+        num(v % 2),
+        num(1),
+        num(600),
+        num(120),
+        text("*111#"),
+        text(v % 2 ? "Su saldo es" : "Saldo disponible"),
+        text("movistar.es"),
         QStringLiteral("10.%1.%2.%3").arg(v % 250).arg((v / 7) % 250).arg((v / 13) % 250 + 1),
-        num(5000 + v % 1000), num(0), num(v % 3), QStringLiteral("T%1").arg(v % 8, 2, 10, QChar(u'0')),
-        num(1), num(1), num(v % 5 ? 1 : 0), num(1), num(1),
-        stamp(uc), stamp(uc.addSecs(-3600)), stamp(uc.addSecs(-7200)), stamp(uc.addDays(-1)),
-        stamp(uc.addSecs(60)), stamp(uc.addSecs(-60)),
+        num(5000 + v % 1000),
+        num(0),
+        num(v % 3),
+        QStringLiteral("T%1").arg(v % 8, 2, 10, QChar(u'0')),
+        num(1),
+        num(1),
+        num(v % 5 ? 1 : 0),
+        num(1),
+        num(1),
+        stamp(uc),
+        stamp(uc.addSecs(-3600)),
+        stamp(uc.addSecs(-7200)),
+        stamp(uc.addDays(-1)),
+        stamp(uc.addSecs(60)),
+        stamp(uc.addSecs(-60)),
     };
 }
 
@@ -137,8 +182,16 @@ Row firmRow(const FirmRecord& f)
 {
     const int v = f.variant;
     return {
-        num(f.ide), f.imei, f.sim, num(9100000 + f.ide % 900000), text(v % 2 ? "91" : "93"), num(v % 3),
-        f.fv, text("2.1"), text(v % 2 ? "1.4" : "1.5"), f.obse,
+        num(f.ide),
+        f.imei,
+        f.sim,
+        num(9100000 + f.ide % 900000),
+        text(v % 2 ? "91" : "93"),
+        num(v % 3),
+        f.fv,
+        text("2.1"),
+        text(v % 2 ? "1.4" : "1.5"),
+        f.obse,
         f.fechHora ? stamp(*f.fechHora) : null,
     };
 }
@@ -149,9 +202,18 @@ void writeFixtures(TsvFile& lines, TsvFile& paras, TsvFile& firms)
         qint64 ide;
         const char* line;
     } lineRecords[] = {
-        { 123, "910000123" }, { 0, "900000000" }, { 9999999, "999999999" }, { 42, "42" },
-        { 201, "911111111" }, { 202, "911111111" }, { 302, "913000302" }, { 401, "914000401" },
-        { 501, "915000501" }, { 601, "916000601" }, { 602, "916000602" }, { 700, "1234567890123456789" },
+        { 123, "910000123" },
+        { 0, "900000000" },
+        { 9999999, "999999999" },
+        { 42, "42" },
+        { 201, "911111111" },
+        { 202, "911111111" },
+        { 302, "913000302" },
+        { 401, "914000401" },
+        { 501, "915000501" },
+        { 601, "916000601" },
+        { 602, "916000602" },
+        { 700, "1234567890123456789" },
     };
     for (const auto& record : lineRecords)
         lines.write({ num(record.ide), text(record.line) });
@@ -174,18 +236,19 @@ void writeFixtures(TsvFile& lines, TsvFile& paras, TsvFile& firms)
         paras.write(paraRow(record));
 
     const FirmRecord firmRecords[] = {
-        { 123, text("350000000000123"), text("8934000000000000123"), text("5.0"), text("Primera inicialización"),
-            at(2011, 1, 1, 8), 1 },
+        { 123, text("350000000000123"), text("8934000000000000123"), text("5.0"),
+            text("Primera inicialización"), at(2011, 1, 1, 8), 1 },
         { 123, text("350000000000123"), text("8934000000000000123"), text("7.2.1"),
             text("Inicialización correcta, reintento 1, señal débil"), at(2012, 3, 5, 14, 7, 9, 750), 2 },
         { 0, text("350000000000000"), text("8934000000000000000"), text("5.9"), text("Sin incidencias"),
             at(2013, 1, 1), 3 },
-        { 9999999, text("359999999999999"), text("8934000000009999999"), text("A1"), text("Versión de pruebas"),
-            at(2014, 2, 2, 23, 59, 59, 999), 4 },
-        { 302, text("350000000000300"), text("8934000000000000300"), text("6.1"), text("Actualización remota"),
-            at(2023, 6, 2, 12), 5 },
+        { 9999999, text("359999999999999"), text("8934000000009999999"), text("A1"),
+            text("Versión de pruebas"), at(2014, 2, 2, 23, 59, 59, 999), 4 },
+        { 302, text("350000000000300"), text("8934000000000000300"), text("6.1"),
+            text("Actualización remota"), at(2023, 6, 2, 12), 5 },
         { 401, text("350000000000401"), text("*00"), text("5.1"), text("SIM sin número"), at(2018, 4, 2), 6 },
-        { 402, text("350000000000402"), text("*001234"), text("6.3"), text("SIM con prefijo"), at(2018, 4, 3), 7 },
+        { 402, text("350000000000402"), text("*001234"), text("6.3"), text("SIM con prefijo"), at(2018, 4, 3),
+            7 },
         { 403, null, null, text("6.3"), null, at(2018, 4, 4), 8 },
         { 404, text("350000000000404"), text("8934000000000000404"), text("6.3"), text("Fecha perdida"),
             std::nullopt, 9 },
@@ -203,12 +266,18 @@ void writeFixtures(TsvFile& lines, TsvFile& paras, TsvFile& firms)
             at(2020, 5, 5, 5, 5, 5), 15 },
         { 501, text("350000000000501"), text("8934000000000000501"), text("3.0"), text("Doble, segunda"),
             at(2020, 5, 5, 5, 5, 5), 16 },
-        { 502, text("350000000000502"), text("8934000000000000502"), text("-"), text("Sin versión"), at(2018, 5, 2), 17 },
-        { 503, text("350000000000503"), text("8934000000000000503"), text("0.9"), text("Antigua"), at(2018, 5, 3), 18 },
-        { 504, text("350000000000504"), text("8934000000000000504"), text("6.0"), text("Límite"), at(2018, 5, 4), 19 },
-        { 505, text("350000000000505"), text("8934000000000000505"), text("9"), text("Nueve"), at(2018, 5, 5), 20 },
-        { 506, text("350000000000506"), text("8934000000000000506"), text("Z"), text("Letra"), at(2018, 5, 6), 21 },
-        { 507, text("350000000000507"), text("8934000000000000507"), text("1.9.9"), text("Uno"), at(2018, 5, 7), 22 },
+        { 502, text("350000000000502"), text("8934000000000000502"), text("-"), text("Sin versión"),
+            at(2018, 5, 2), 17 },
+        { 503, text("350000000000503"), text("8934000000000000503"), text("0.9"), text("Antigua"),
+            at(2018, 5, 3), 18 },
+        { 504, text("350000000000504"), text("8934000000000000504"), text("6.0"), text("Límite"),
+            at(2018, 5, 4), 19 },
+        { 505, text("350000000000505"), text("8934000000000000505"), text("9"), text("Nueve"), at(2018, 5, 5),
+            20 },
+        { 506, text("350000000000506"), text("8934000000000000506"), text("Z"), text("Letra"), at(2018, 5, 6),
+            21 },
+        { 507, text("350000000000507"), text("8934000000000000507"), text("1.9.9"), text("Uno"),
+            at(2018, 5, 7), 22 },
     };
     for (const auto& record : firmRecords)
         firms.write(firmRow(record));
@@ -259,8 +328,9 @@ void writeGenerated(TsvFile& lines, TsvFile& paras, TsvFile& firms, qint64 termi
         }
         const int firmCount = pick(0, 7) == 0 ? 0 : int(pick(1, 4));
         for (int k = 0; k < firmCount; ++k) {
-            firms.write(firmRow({ ide, pick(0, 49) ? Field(imei) : null, Field(sim), text(versions[pick(0, 7)]),
-                pick(0, 29) ? text(observations[pick(0, 6)]) : null, instant(2010, 2024), variant + k }));
+            firms.write(
+                firmRow({ ide, pick(0, 49) ? Field(imei) : null, Field(sim), text(versions[pick(0, 7)]),
+                    pick(0, 29) ? text(observations[pick(0, 6)]) : null, instant(2010, 2024), variant + k }));
         }
     }
 }
@@ -292,7 +362,8 @@ int main(int argc, char** argv)
         const QString& connection = data::defaultConnectionString;
         const QString user = sqlQuoted(data::connectionStringValue(connection, QStringLiteral("User ID")))
             + QStringLiteral("@'localhost'");
-        const QString password = sqlQuoted(data::connectionStringValue(connection, QStringLiteral("Password")));
+        const QString password
+            = sqlQuoted(data::connectionStringValue(connection, QStringLiteral("Password")));
         QTextStream out(stdout);
         out << "DROP USER IF EXISTS " << user << ";\n"
             << "CREATE USER " << user << " IDENTIFIED BY " << password << ";\n"

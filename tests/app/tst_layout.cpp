@@ -57,9 +57,12 @@ private Q_SLOTS:
         QTest::newRow("CmbBoxItem") << "CmbBoxItem" << QRect(8, 8, 145, 24) << QRect(8, 8, 145, 24);
         QTest::newRow("EdtItem") << "EdtItem" << QRect(8, 32, 145, 22) << QRect(8, 32, 145, 22);
         QTest::newRow("BtnConsDato") << "BtnConsDato" << QRect(8, 64, 145, 25) << QRect(8, 64, 145, 25);
-        QTest::newRow("DBGridHistLine") << "DBGridHistLine" << QRect(160, 24, 609, 65) << QRect(160, 24, 709, 65);
-        QTest::newRow("DBGridHistPara") << "DBGridHistPara" << QRect(160, 112, 609, 65) << QRect(160, 112, 709, 65);
-        QTest::newRow("DBGridHistInicFirm") << "DBGridHistInicFirm" << QRect(160, 200, 609, 65) << QRect(160, 200, 709, 65);
+        QTest::newRow("DBGridHistLine")
+            << "DBGridHistLine" << QRect(160, 24, 609, 65) << QRect(160, 24, 709, 65);
+        QTest::newRow("DBGridHistPara")
+            << "DBGridHistPara" << QRect(160, 112, 609, 65) << QRect(160, 112, 709, 65);
+        QTest::newRow("DBGridHistInicFirm")
+            << "DBGridHistInicFirm" << QRect(160, 200, 609, 65) << QRect(160, 200, 709, 65);
         QTest::newRow("LblActu") << "LblActu" << QRect(664, 184, 105, 16) << QRect(764, 184, 105, 16);
         QTest::newRow("MemoIDEs") << "MemoIDEs" << QRect(8, 24, 145, 169) << QRect(8, 24, 145, 269);
         QTest::newRow("BtnGeneRepo") << "BtnGeneRepo" << QRect(8, 200, 145, 25) << QRect(8, 300, 145, 25);
@@ -85,8 +88,9 @@ private Q_SLOTS:
     {
         Fixture f;
         QVERIFY(test::showAndActivate(f.w));
-        const QList<QPair<QString, QPoint>> labels = { { "LblHistLine", { 160, 8 } }, { "LblHistPara", { 160, 96 } },
-            { "LblHistInicFirm", { 160, 184 } }, { "LblIDEs", { 8, 8 } }, { "LblRepo", { 160, 8 } } };
+        const QList<QPair<QString, QPoint>> labels
+            = { { "LblHistLine", { 160, 8 } }, { "LblHistPara", { 160, 96 } },
+                  { "LblHistInicFirm", { 160, 184 } }, { "LblIDEs", { 8, 8 } }, { "LblRepo", { 160, 8 } } };
         for (const auto& [name, place] : labels) {
             auto* label = f.w.findChild<QLabel*>(name);
             QCOMPARE(label->pos(), place);
@@ -103,8 +107,9 @@ private Q_SLOTS:
     {
         Fixture f;
         QVERIFY(test::showAndActivate(f.w));
-        const QList<QWidget*> order = { f.w.CmbBoxItem, f.w.EdtItem, f.w.BtnConsDato, f.w.DBGridHistLine,
-            f.w.DBGridHistPara, f.w.DBGridHistInicFirm, f.w.MemoIDEs, f.w.BtnGeneRepo, f.w.MemoRepo, f.w.CmbBoxItem };
+        const QList<QWidget*> order
+            = { f.w.CmbBoxItem, f.w.EdtItem, f.w.BtnConsDato, f.w.DBGridHistLine, f.w.DBGridHistPara,
+                  f.w.DBGridHistInicFirm, f.w.MemoIDEs, f.w.BtnGeneRepo, f.w.MemoRepo, f.w.CmbBoxItem };
         QCOMPARE(QApplication::focusWidget(), order.first());
         for (qsizetype i = 1; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -151,19 +156,21 @@ private Q_SLOTS:
     void fonts()
     {
         Fixture f;
-        for (QWidget* fixed : std::initializer_list<QWidget*> { f.w.EdtItem, f.w.MemoIDEs, f.w.MemoRepo, f.w.DBGridHistLine,
-                 f.w.DBGridHistPara, f.w.DBGridHistInicFirm }) {
+        for (QWidget* fixed : std::initializer_list<QWidget*> { f.w.EdtItem, f.w.MemoIDEs, f.w.MemoRepo,
+                 f.w.DBGridHistLine, f.w.DBGridHistPara, f.w.DBGridHistInicFirm }) {
             QVERIFY2(QFontInfo(fixed->font()).fixedPitch(), qPrintable(fixed->objectName()));
             QCOMPARE(fixed->font().pixelSize(), 11);
         }
-        for (QWidget* label : std::initializer_list<QWidget*> { f.w.LblHistLine, f.w.LblActu, f.w.LblRepo, f.w.CmbBoxItem }) {
+        for (QWidget* label :
+            std::initializer_list<QWidget*> { f.w.LblHistLine, f.w.LblActu, f.w.LblRepo, f.w.CmbBoxItem }) {
             QCOMPARE(label->font().pixelSize(), 13);
             QVERIFY(label->font().bold());
             QVERIFY(!QFontInfo(label->font()).fixedPitch());
         }
         QCOMPARE(f.w.DBGridHistPara->horizontalHeader()->font().pixelSize(), 11);
         QVERIFY(f.w.DBGridHistPara->horizontalHeader()->font().bold());
-        for (QWidget* plain : std::initializer_list<QWidget*> { &f.w, f.w.PnlDato, f.w.BtnConsDato, f.w.BtnGeneRepo }) {
+        for (QWidget* plain :
+            std::initializer_list<QWidget*> { &f.w, f.w.PnlDato, f.w.BtnConsDato, f.w.BtnGeneRepo }) {
             QCOMPARE(plain->font().pixelSize(), 11);
             QVERIFY(!plain->font().bold());
         }
@@ -188,7 +195,9 @@ private Q_SLOTS:
             items.append(f.w.CmbBoxItem->itemText(i));
         QCOMPARE(items, (QStringList { "Línea", "IDE", "IMEI", "SIM" }));
         QStyleOptionViewItem option;
-        QCOMPARE(f.w.CmbBoxItem->itemDelegate()->sizeHint(option, f.w.CmbBoxItem->model()->index(0, 0)).height(), 16);
+        QCOMPARE(
+            f.w.CmbBoxItem->itemDelegate()->sizeHint(option, f.w.CmbBoxItem->model()->index(0, 0)).height(),
+            16);
 
         QVERIFY(!f.w.MemoIDEs->isReadOnly());
         QVERIFY(f.w.MemoRepo->isReadOnly());

@@ -26,21 +26,27 @@ namespace {
 const QString connection = QStringLiteral("Provider=MSDASQL.1;User ID=u;Data Source=Orvik");
 const QString header = report::reportHeaderLine + "\n";
 
-QList<QWidget*> busyControls(TFMain& w) { return { w.CmbBoxItem, w.EdtItem, w.BtnConsDato, w.MemoIDEs, w.BtnGeneRepo }; }
+QList<QWidget*> busyControls(TFMain& w)
+{
+    return { w.CmbBoxItem, w.EdtItem, w.BtnConsDato, w.MemoIDEs, w.BtnGeneRepo };
+}
 
 data::QueryResult firmwareRecord(int ide, const QString& fv)
 {
     data::QueryResult result;
-    result.columns = { "IDE", "IMEI", "SIM", "NumeAbon", "PrefZona", "Mode", "FV", "TV", "ATV", "Obse", "FechHora" };
-    result.rows = { { QString("%1").arg(ide, 7, 10, QChar('0')), "350000000000123", "8934000000000000123", "1", "91", "0", fv,
-        "2.1", "1.4", "ok", QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9)) } };
+    result.columns
+        = { "IDE", "IMEI", "SIM", "NumeAbon", "PrefZona", "Mode", "FV", "TV", "ATV", "Obse", "FechHora" };
+    result.rows = { { QString("%1").arg(ide, 7, 10, QChar('0')), "350000000000123", "8934000000000000123",
+        "1", "91", "0", fv, "2.1", "1.4", "ok", QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9)) } };
     return result;
 }
 
 data::QueryResult reportRecord(int ide)
 {
-    return { { "IDE", "IMEI", "SIM", "FechHora", "Obse" },
-        { { ide, "350000000000123", "*00", QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9, 750)), "uno, dos" } } };
+    return {
+        { "IDE", "IMEI", "SIM", "FechHora", "Obse" },
+        { { ide, "350000000000123", "*00", QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9, 750)), "uno, dos" } }
+    };
 }
 
 struct Fixture {
@@ -168,7 +174,8 @@ private Q_SLOTS:
         w.EdtItem->setText("42");
         QTest::keyClick(w.EdtItem, Qt::Key_Return);
         QCOMPARE(w.LblActu->text(), "");
-        QCOMPARE(w.LblActu->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+        QCOMPARE(
+            w.LblActu->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
     }
 
     void enterInTheKindListAndInAGridPressesTheDefaultButton()
@@ -266,7 +273,9 @@ private Q_SLOTS:
         QCOMPARE(f.messages.texts(), QStringList { "Dato introducido erróneo (Línea: \"12 34\")." });
         QCOMPARE(f.messages.messages.first().caption, "Error");
         QCOMPARE(f.messages.messages.first().icon, app::MessageIcon::Error);
-        QCOMPARE(stateDuringTheBox, (QStringList { "disabled", "disabled", "disabled", "disabled", "disabled", "enabled", "enabled" }));
+        QCOMPARE(stateDuringTheBox,
+            (QStringList {
+                "disabled", "disabled", "disabled", "disabled", "disabled", "enabled", "enabled" }));
         QVERIFY(f.backend.statements().isEmpty());
         for (QWidget* control : busyControls(w))
             QVERIFY(control->isEnabled());

@@ -1,6 +1,7 @@
 // The real window against the sandbox server, through ODBC.
 
 #include "app/application.h"
+#include "app/keyedit.h"
 #include "data/connectionstring.h"
 #include "data/odbcbackend.h"
 #include "data/resulttablemodel.h"
@@ -12,8 +13,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
-#include "app/keyedit.h"
 
 using namespace halvreton;
 using test::MessageRecorder;
@@ -50,7 +49,8 @@ private Q_SLOTS:
         QCOMPARE(messages.texts(), QStringList { report::reportDoneMessage });
         QCOMPARE(w.MemoRepo->toPlainText(),
             report::reportHeaderLine + "\n"
-                + "1\t0000123\t350000000000123\t8934000000000000123\t2012/03/05 14:07:09\tInicialización correcta\n"
+                + "1\t0000123\t350000000000123\t8934000000000000123\t2012/03/05 14:07:09\tInicialización "
+                  "correcta\n"
                   "2\t0000401\t350000000000401\t*00                \t2018/04/02 00:00:00\tSIM sin número\n");
     }
 

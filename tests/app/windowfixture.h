@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QTest>
-
 #include <functional>
 
 namespace halvreton::test {

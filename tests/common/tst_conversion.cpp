@@ -102,12 +102,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("trimmed");
-        QTest::newRow("blanks around") << "   123  " << "123";
-        QTest::newRow("only blanks") << "    " << "";
-        QTest::newRow("controls around") << "\t\r\n12\x01" << "12";
-        QTest::newRow("blank inside stays") << " 12 34 " << "12 34";
+        QTest::newRow("blanks around") << "   123  "
+                                       << "123";
+        QTest::newRow("only blanks") << "    "
+                                     << "";
+        QTest::newRow("controls around") << "\t\r\n12\x01"
+                                         << "12";
+        QTest::newRow("blank inside stays") << " 12 34 "
+                                            << "12 34";
         QTest::newRow("non-breaking space stays") << QString(QChar(0xA0)) + "1" << QString(QChar(0xA0)) + "1";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void trims()
     {

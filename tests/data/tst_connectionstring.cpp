@@ -17,7 +17,8 @@ private Q_SLOTS:
         QStringList names;
         for (const auto& key : keys)
             names.append(key.first);
-        QCOMPARE(names, (QStringList { "Provider", "Password", "Persist Security Info", "User ID", "Data Source" }));
+        QCOMPARE(names,
+            (QStringList { "Provider", "Password", "Persist Security Info", "User ID", "Data Source" }));
         QCOMPARE(connectionStringValue(defaultConnectionString, "user id"), "Belvora-v3.0.0");
         QCOMPARE(connectionStringValue(defaultConnectionString, "Data Source"), "Orvik");
         QCOMPARE(composeConnectionString(keys), defaultConnectionString);
@@ -43,11 +44,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("password");
-        QTest::newRow("double quotes") << "Password=\"x;y\";User ID=u" << "x;y";
-        QTest::newRow("single quotes") << "Password='x;y';User ID=u" << "x;y";
-        QTest::newRow("doubled quote") << "Password=\"a\"\"b\";User ID=u" << "a\"b";
-        QTest::newRow("blanks around") << "Password = p ;User ID=u" << "p";
-        QTest::newRow("missing") << "User ID=u" << "";
+        QTest::newRow("double quotes") << "Password=\"x;y\";User ID=u"
+                                       << "x;y";
+        QTest::newRow("single quotes") << "Password='x;y';User ID=u"
+                                       << "x;y";
+        QTest::newRow("doubled quote") << "Password=\"a\"\"b\";User ID=u"
+                                       << "a\"b";
+        QTest::newRow("blanks around") << "Password = p ;User ID=u"
+                                       << "p";
+        QTest::newRow("missing") << "User ID=u"
+                                 << "";
     }
     void quotedValues()
     {

@@ -41,12 +41,14 @@ private Q_SLOTS:
     void theStatementReachesTheServerAsOneTextWithCrLfLineEnds()
     {
         const qint64 logStart = sandbox::generalLogSize();
-        issue({ "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm", "WHERE IDE=0000123", "ORDER BY FechHora DESC" });
+        issue({ "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm", "WHERE IDE=0000123",
+            "ORDER BY FechHora DESC" });
         QCOMPARE(m_query->recordCount(), 2);
         // The server writes its log a moment later, and drops the blanks at the end of a statement
         // (the final CR LF) before it logs and parses it.
-        const QString expected = "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm\r\nWHERE IDE=0000123\r\n"
-                                 "ORDER BY FechHora DESC\n";
+        const QString expected
+            = "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm\r\nWHERE IDE=0000123\r\n"
+              "ORDER BY FechHora DESC\n";
         QTRY_VERIFY_WITH_TIMEOUT(sandbox::generalLog(logStart).contains(expected), 5000);
     }
 
@@ -61,10 +63,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("ide");
         QTest::addColumn<QString>("padded");
-        QTest::newRow("123") << "123" << "0000123";
-        QTest::newRow("0") << "0" << "0000000";
-        QTest::newRow("9999999") << "9999999" << "9999999";
-        QTest::newRow("12345678 loses its first digit") << "12345678" << "2345678";
+        QTest::newRow("123") << "123"
+                             << "0000123";
+        QTest::newRow("0") << "0"
+                           << "0000000";
+        QTest::newRow("9999999") << "9999999"
+                                 << "9999999";
+        QTest::newRow("12345678 loses its first digit") << "12345678"
+                                                        << "2345678";
     }
     void paddedIdeExpression()
     {
@@ -78,10 +84,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<int>("rows");
-        QTest::newRow("padded IDE matches the number") << "SELECT IDE FROM HistLine\r\nWHERE IDE=0000123" << 1;
-        QTest::newRow("line with leading zeros matches") << "SELECT IDE FROM HistLine\r\nWHERE Line=00042" << 1;
-        QTest::newRow("line of 19 digits") << "SELECT IDE FROM HistLine\r\nWHERE Line=1234567890123456789" << 1;
-        QTest::newRow("largest 19-digit line") << "SELECT IDE FROM HistLine\r\nWHERE Line=9999999999999999999" << 0;
+        QTest::newRow("padded IDE matches the number")
+            << "SELECT IDE FROM HistLine\r\nWHERE IDE=0000123" << 1;
+        QTest::newRow("line with leading zeros matches")
+            << "SELECT IDE FROM HistLine\r\nWHERE Line=00042" << 1;
+        QTest::newRow("line of 19 digits")
+            << "SELECT IDE FROM HistLine\r\nWHERE Line=1234567890123456789" << 1;
+        QTest::newRow("largest 19-digit line")
+            << "SELECT IDE FROM HistLine\r\nWHERE Line=9999999999999999999" << 0;
         QTest::newRow("IMEI compares as text") << "SELECT IDE FROM HistPara\r\nWHERE IMEI=\"0123\"" << 0;
         QTest::newRow("IMEI matches itself") << "SELECT IDE FROM HistPara\r\nWHERE IMEI=\"123\"" << 1;
         QTest::newRow("latest firmware records")
@@ -108,7 +118,8 @@ private Q_SLOTS:
 
     void readsValuesAsTheProgramNeedsThem()
     {
-        issue({ "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm", "WHERE IDE=0000123", "ORDER BY FechHora DESC" });
+        issue({ "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm", "WHERE IDE=0000123",
+            "ORDER BY FechHora DESC" });
         QCOMPARE(m_query->fieldAsText("IDE"), "123");
         QCOMPARE(m_query->fieldAsText("Obse"), "Inicialización correcta, reintento 1, señal débil");
         const data::DateTime stamp { QDate(2012, 3, 5), QTime(14, 7, 9, 750) };
@@ -160,7 +171,8 @@ private Q_SLOTS:
 
     void aWrongPasswordIsRefusedWithoutShowingIt()
     {
-        const QString wrong = QString(data::defaultConnectionString).replace("hmr7tazq5nk-w2.6.1e", "clave-erronea-42");
+        const QString wrong
+            = QString(data::defaultConnectionString).replace("hmr7tazq5nk-w2.6.1e", "clave-erronea-42");
         data::resetConnection(*m_query, wrong);
         m_query->addSql("SELECT \"1\" AS a");
         try {

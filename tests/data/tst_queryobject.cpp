@@ -36,7 +36,9 @@ private Q_SLOTS:
         RecordingBackend backend;
         QueryObject query(backend, "QryAux");
         query.assignConnectionString(connection);
-        issue(query, { "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm", "WHERE IDE=0000042", "ORDER BY FechHora DESC" });
+        issue(query,
+            { "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm", "WHERE IDE=0000042",
+                "ORDER BY FechHora DESC" });
         QCOMPARE(backend.texts(),
             QStringList { "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm\r\nWHERE IDE=0000042\r\n"
                           "ORDER BY FechHora DESC\r\n" });
@@ -135,7 +137,8 @@ private Q_SLOTS:
         data::QueryResult result;
         result.columns = { "IDE", "IMEI", "Obse", "FechHora", "Nada" };
         result.rows = {
-            { 42, QVariant(QMetaType(QMetaType::QString)), "primera", QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9, 750)),
+            { 42, QVariant(QMetaType(QMetaType::QString)), "primera",
+                QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9, 750)),
                 QVariant(QMetaType(QMetaType::QDateTime)) },
             { 43, "x", "segunda", QDateTime(), QVariant() },
         };

@@ -1,6 +1,7 @@
 // The password never shows: not in any output of the program, not in an error text, not in a message
 // box, when the login is refused at start-up, in a lookup and in a report.
 
+#include "../app/windowfixture.h"
 #include "app/application.h"
 #include "app/keyedit.h"
 #include "data/connectionstring.h"
@@ -8,7 +9,6 @@
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
 #include "support/sandbox.h"
-#include "../app/windowfixture.h"
 
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -24,7 +24,10 @@ namespace {
 const QString secret = QStringLiteral("Secreto;De{Prueba}-91");
 
 QStringList logged;
-void recordLog(QtMsgType, const QMessageLogContext&, const QString& message) { logged.append(message); }
+void recordLog(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    logged.append(message);
+}
 
 // Settings with the secret as the password, in the layout the program reads them from.
 void writeSettings(const QString& configHome)
@@ -95,7 +98,8 @@ private Q_SLOTS:
         QVERIFY(!program.waitForFinished(3000));
         program.kill();
         program.waitForFinished();
-        const QString output = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
+        const QString output
+            = QString::fromUtf8(program.readAllStandardOutput() + program.readAllStandardError());
         QVERIFY(!output.isEmpty()); // the debug log is on, so there is output to look through
         QVERIFY2(!output.contains(secret) && !output.contains("Secreto"), qPrintable(output));
     }

@@ -2,6 +2,7 @@
 // lookups and in the middle of a report, and a refused login; each for several rounds in a row
 // (HALVRETON_FAULT_ROUNDS, 20 by default), counting the program's connections on the server.
 
+#include "../app/windowfixture.h"
 #include "app/application.h"
 #include "app/keyedit.h"
 #include "data/connectionstring.h"
@@ -10,7 +11,6 @@
 #include "data/resulttablemodel.h"
 #include "report/firmwarereport.h"
 #include "support/sandbox.h"
-#include "../app/windowfixture.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -28,12 +28,21 @@ namespace {
 
 const QString lookupFailed = QStringLiteral("Se produjo un error durante la consulta.");
 
-int rounds() { return qEnvironmentVariableIsSet("HALVRETON_FAULT_ROUNDS") ? qEnvironmentVariableIntValue("HALVRETON_FAULT_ROUNDS") : 20; }
+int rounds()
+{
+    return qEnvironmentVariableIsSet("HALVRETON_FAULT_ROUNDS")
+        ? qEnvironmentVariableIntValue("HALVRETON_FAULT_ROUNDS")
+        : 20;
+}
 
 // The ODBC backend, with a way to stop the server just before the n-th report statement is sent.
 class StoppingBackend : public data::Backend {
 public:
-    void stopBeforeReportStatement(int n) { m_stopAt = n; m_reportStatements = 0; }
+    void stopBeforeReportStatement(int n)
+    {
+        m_stopAt = n;
+        m_reportStatements = 0;
+    }
 
     std::unique_ptr<data::BackendConnection> connect(const QString& connectionString) override
     {
@@ -68,7 +77,10 @@ private:
     int m_reportStatements = 0;
 };
 
-QList<QWidget*> busyControls(TFMain& w) { return { w.CmbBoxItem, w.EdtItem, w.BtnConsDato, w.MemoIDEs, w.BtnGeneRepo }; }
+QList<QWidget*> busyControls(TFMain& w)
+{
+    return { w.CmbBoxItem, w.EdtItem, w.BtnConsDato, w.MemoIDEs, w.BtnGeneRepo };
+}
 
 bool gridsEmpty(TFMain& w)
 {
@@ -78,8 +90,7 @@ bool gridsEmpty(TFMain& w)
 
 // A handler must come back; a dead server is noticed at once, an unanswering one within the data
 // source's connect timeout (5 s). This guards against a hang, it measures no speed.
-template <typename Handler>
-bool returnsInTime(Handler handler)
+template <typename Handler> bool returnsInTime(Handler handler)
 {
     QElapsedTimer timer;
     timer.start();
@@ -117,7 +128,8 @@ private Q_SLOTS:
             };
             {
                 std::unique_ptr<TFMain> w;
-                QVERIFY(returnsInTime([&] { w = std::make_unique<TFMain>(backend, data::defaultConnectionString); }));
+                QVERIFY(returnsInTime(
+                    [&] { w = std::make_unique<TFMain>(backend, data::defaultConnectionString); }));
                 QCOMPARE(messages.texts(), QStringList { lookupFailed });
                 QVERIFY(!windowVisibleDuringTheBox);
                 QVERIFY(test::showAndActivate(*w));
@@ -178,7 +190,8 @@ private Q_SLOTS:
         StoppingBackend backend;
         MessageRecorder messages;
         // Nineteen demo IDEs, each with a firmware record.
-        const QString list = "0\n123\n302\n401\n402\n403\n404\n405\n406\n407\n408\n501\n502\n503\n504\n505\n506\n507\n9999999";
+        const QString list = "0\n123\n302\n401\n402\n403\n404\n405\n406\n407\n408\n501\n502\n503\n504\n505\n5"
+                             "06\n507\n9999999";
         {
             TFMain w(backend, data::defaultConnectionString);
             QVERIFY(test::showAndActivate(w));

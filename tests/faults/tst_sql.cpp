@@ -43,7 +43,8 @@ const QStringList hostileTexts = {
 void checkEveryStatement(const RecordingBackend& backend)
 {
     for (const QString& statement : backend.texts()) {
-        QVERIFY2(test::programStatementShapes().contains(test::statementShape(statement)), qPrintable(statement));
+        QVERIFY2(
+            test::programStatementShapes().contains(test::statementShape(statement)), qPrintable(statement));
         for (const char* fragment : { " OR ", "DROP", "--", "/*", "#", "'", ";", "?", ":ide", "\\" })
             QVERIFY2(!statement.contains(QLatin1String(fragment)), qPrintable(statement));
     }
@@ -66,8 +67,8 @@ private Q_SLOTS:
                 backend.answer("FROM HistPara\r\nWHERE IMEI", test::table({ "IDE" }, { { "0000123" } }));
                 backend.answer("FROM HistPara\r\nWHERE SIM", test::table({ "IDE" }, { { "0000123" } }));
                 backend.answer("FROM HistLine", test::table({ "IDE", "Line" }, { { "0000123", "5" } }));
-                data::QueryObject aux(backend, "QryAux"), line(backend, "QryHistLine"), para(backend, "QryHistPara"),
-                    firm(backend, "QryHistInicFirm");
+                data::QueryObject aux(backend, "QryAux"), line(backend, "QryHistLine"),
+                    para(backend, "QryHistPara"), firm(backend, "QryHistInicFirm");
                 for (auto* q : { &aux, &line, &para, &firm })
                     data::resetConnection(*q, connection);
                 lookup::runLookup({ aux, line, para, firm }, connection, kind, key,
@@ -105,8 +106,8 @@ private Q_SLOTS:
         data::resetConnection(aux, connection);
         QString text = "42\n1; DROP TABLE HistLine";
         report::runFirmwareReport(aux, connection,
-            { [&] { return text; }, [&](const QString& t) { text = t; }, [](const QString&) {}, [](const QString&) {},
-                [](const QString&) {} });
+            { [&] { return text; }, [&](const QString& t) { text = t; }, [](const QString&) {},
+                [](const QString&) {}, [](const QString&) {} });
         QVERIFY(backend.statements().isEmpty());
     }
 };

@@ -18,7 +18,10 @@ namespace {
 const QString connection = QStringLiteral("Provider=MSDASQL.1;User ID=u;Data Source=Orvik");
 
 // The statements as the server receives them: each line followed by CR LF.
-QString text(const QStringList& lines) { return lines.join("\r\n") + "\r\n"; }
+QString text(const QStringList& lines)
+{
+    return lines.join("\r\n") + "\r\n";
+}
 
 QString resolution(const QString& column, const QString& value)
 {
@@ -42,11 +45,14 @@ QString linePlaceholder(const QString& ide, const QString& line)
 QString parameters(const QString& ide)
 {
     return text({
-        "SELECT RIGHT(CONCAT(\"0000000\", CAST(IDE AS CHAR)), 7) AS IDE, IMEI, SIM, NumeAbon, PrefZona, Mode, FV, TV, "
+        "SELECT RIGHT(CONCAT(\"0000000\", CAST(IDE AS CHAR)), 7) AS IDE, IMEI, SIM, NumeAbon, PrefZona, "
+        "Mode, FV, TV, "
         "ATV, Pwd1, Pwd2, Pwd3, Pwd4, \"*****\" AS Pwd5,",
-        "Dire485, TeleFijo, TeleFijoTono, TeleFijoAT3, TiemEspeInte, TonoCEM, TonoIL, TonoFL, TonoP, RegiSIM, "
+        "Dire485, TeleFijo, TeleFijoTono, TeleFijoAT3, TiemEspeInte, TonoCEM, TonoIL, TonoFL, TonoP, "
+        "RegiSIM, "
         "TariBloq, EnviNume, ModoTari, TiemEspeTota,",
-        "SupeAutoTota, ConsSaldNume, ConsSaldText, GPRSAccePoin, GPRSServIP, GPRSServPuer, ErrM00, ErrC01, TablRecu, "
+        "SupeAutoTota, ConsSaldNume, ConsSaldText, GPRSAccePoin, GPRSServIP, GPRSServPuer, ErrM00, ErrC01, "
+        "TablRecu, "
         "ParaOk, TariOk, DestOk, FeriOk, FechHoraOk,",
         "ParaUC, TariUC, DestUC, FeriUC, FechHoraUC, SupeUC FROM HistPara",
         "WHERE IDE=" + ide,
@@ -56,34 +62,43 @@ QString parameterPlaceholder(const QString& ide, const QString& imei, const QStr
 {
     return text({
         "SELECT \"" + ide + "\" AS IDE, \"" + imei + "\" AS IMEI, \"" + sim
-            + "\" AS SIM, \"-\" AS NumeAbon, \"-\" AS PrefZona, \"-\" AS Mode, \"-\" AS FV, \"-\" AS TV, \"-\" AS ATV, "
+            + "\" AS SIM, \"-\" AS NumeAbon, \"-\" AS PrefZona, \"-\" AS Mode, \"-\" AS FV, \"-\" AS TV, "
+              "\"-\" AS ATV, "
               "\"-\" AS Pwd1, \"-\" AS Pwd2, \"-\" AS Pwd3, \"-\" AS Pwd4, \"-\" AS Pwd5,",
-        "\"-\" AS Dire485, \"-\" AS TeleFijo, \"-\" AS TeleFijoTono, \"-\" AS TeleFijoAT3, \"-\" AS TiemEspeInte, "
-        "\"-\" AS TonoCEM, \"-\" AS TonoIL, \"-\" AS TonoFL, \"-\" AS TonoP, \"-\" AS RegiSIM, \"-\" AS TariBloq, "
+        "\"-\" AS Dire485, \"-\" AS TeleFijo, \"-\" AS TeleFijoTono, \"-\" AS TeleFijoAT3, \"-\" AS "
+        "TiemEspeInte, "
+        "\"-\" AS TonoCEM, \"-\" AS TonoIL, \"-\" AS TonoFL, \"-\" AS TonoP, \"-\" AS RegiSIM, \"-\" AS "
+        "TariBloq, "
         "\"-\" AS EnviNume, \"-\" AS ModoTari, \"-\" AS TiemEspeTota,",
         "\"-\" AS SupeAutoTota, \"-\" AS ConsSaldNume, \"-\" AS ConsSaldText, \"-\" AS GPRSAccePoin, "
         "\"-\" AS GPRSServIP, \"-\" AS GPRSServPuer, \"-\" AS ErrM00, \"-\" AS ErrC01, \"-\" AS TablRecu, "
         "\"-\" AS ParaOk, \"-\" AS TariOk, \"-\" AS DestOk, \"-\" AS FeriOk, \"-\" AS FechHoraOk,",
-        "\"-\" AS ParaUC, \"-\" AS TariUC, \"-\" AS DestUC, \"-\" AS FeriUC, \"-\" AS FechHoraUC, \"-\" AS SupeUC",
+        "\"-\" AS ParaUC, \"-\" AS TariUC, \"-\" AS DestUC, \"-\" AS FeriUC, \"-\" AS FechHoraUC, \"-\" AS "
+        "SupeUC",
     });
 }
 QString firmware(const QString& ide)
 {
-    return text({ "SELECT RIGHT(CONCAT(\"0000000\", CAST(IDE AS CHAR)), 7) AS IDE, IMEI, SIM, NumeAbon, PrefZona, Mode, "
+    return text({ "SELECT RIGHT(CONCAT(\"0000000\", CAST(IDE AS CHAR)), 7) AS IDE, IMEI, SIM, NumeAbon, "
+                  "PrefZona, Mode, "
                   "FV, TV, ATV, Obse, FechHora FROM HistInicFirm",
-        "WHERE IDE=" + ide + " AND FechHora=(SELECT MAX(FechHora) FROM HistInicFirm WHERE IDE=" + ide + ")" });
+        "WHERE IDE=" + ide + " AND FechHora=(SELECT MAX(FechHora) FROM HistInicFirm WHERE IDE=" + ide
+            + ")" });
 }
 QString firmwarePlaceholder(const QString& ide)
 {
     return text({ "SELECT \"" + ide
-        + "\" AS IDE, \"-\" AS IMEI, \"-\" AS SIM, \"-\" AS NumeAbon, \"-\" AS PrefZona, \"-\" AS Mode, \"-\" AS FV, "
+        + "\" AS IDE, \"-\" AS IMEI, \"-\" AS SIM, \"-\" AS NumeAbon, \"-\" AS PrefZona, \"-\" AS Mode, "
+          "\"-\" AS FV, "
           "\"-\" AS TV, \"-\" AS ATV, \"-\" AS Obse, \"-\" AS FechHora" });
 }
 
-const QStringList firmwareColumns = { "IDE", "IMEI", "SIM", "NumeAbon", "PrefZona", "Mode", "FV", "TV", "ATV", "Obse", "FechHora" };
+const QStringList firmwareColumns
+    = { "IDE", "IMEI", "SIM", "NumeAbon", "PrefZona", "Mode", "FV", "TV", "ATV", "Obse", "FechHora" };
 QStringList firmwareRow(const QString& ide, const QString& fv)
 {
-    return { ide, "350000000000123", "8934000000000000123", "1", "91", "0", fv, "2.1", "1.4", "ok", "2012-03-05 14:07:09" };
+    return { ide, "350000000000123", "8934000000000000123", "1", "91", "0", fv, "2.1", "1.4", "ok",
+        "2012-03-05 14:07:09" };
 }
 
 // A small world: IDE 123 on line 910000123 with one parameter and one firmware record; IMEI
@@ -92,11 +107,15 @@ void furnish(RecordingBackend& backend, const QString& firmwareVersion = "7.2.1"
 {
     backend.answer("WHERE Line=910000123", table({ "IDE", "Line" }, { { "0000123", "910000123" } }));
     backend.answer("WHERE IDE=0000123\r\n", table({ "IDE", "Line" }, { { "0000123", "910000123" } }));
-    backend.answer("WHERE Line=911111111", table({ "IDE", "Line" }, { { "0000201", "911111111" }, { "0000202", "911111111" } }));
+    backend.answer("WHERE Line=911111111",
+        table({ "IDE", "Line" }, { { "0000201", "911111111" }, { "0000202", "911111111" } }));
     backend.answer("WHERE IMEI=\"350000000000300\"", table({ "IDE" }, { { "0000302" }, { "0000301" } }));
     backend.answer("WHERE SIM=\"8934000000000000300\"", table({ "IDE" }, { { "0000302" } }));
-    backend.answer("FROM HistPara\r\nWHERE IDE=0000123", table({ "IDE", "IMEI", "SIM", "Pwd5" }, { { "0000123", "350000000000123", "8934000000000000123", "*****" } }));
-    backend.answer("FROM HistInicFirm\r\nWHERE IDE=0000123", table(firmwareColumns, { firmwareRow("0000123", firmwareVersion) }));
+    backend.answer("FROM HistPara\r\nWHERE IDE=0000123",
+        table({ "IDE", "IMEI", "SIM", "Pwd5" },
+            { { "0000123", "350000000000123", "8934000000000000123", "*****" } }));
+    backend.answer("FROM HistInicFirm\r\nWHERE IDE=0000123",
+        table(firmwareColumns, { firmwareRow("0000123", firmwareVersion) }));
 }
 
 struct Harness {
@@ -118,7 +137,8 @@ struct Harness {
     LookupOutcome run(const QString& kind, const QString& key)
     {
         return lookup::runLookup({ aux, histLine, histPara, histInicFirm }, connection, kind, key,
-            { [this](const QString& k) { keysWritten.append(k); }, [this](FirmwareStatus s) { statuses.append(s); },
+            { [this](const QString& k) { keysWritten.append(k); },
+                [this](FirmwareStatus s) { statuses.append(s); },
                 [this](const QString& e) { errors.append(e); } });
     }
     FirmwareStatus status() const { return statuses.isEmpty() ? FirmwareStatus::Cleared : statuses.last(); }
@@ -136,50 +156,75 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("statements");
 
-        QTest::newRow("empty key") << "Línea" << ""
-                                   << QStringList { linePlaceholder("-", "-"), parameterPlaceholder("-", "-", "-"),
-                                          firmwarePlaceholder("-") };
-        QTest::newRow("line found") << "Línea" << "910000123"
-                                    << QStringList { lineByLine("910000123"), parameters("0000123"), firmware("0000123") };
-        QTest::newRow("line with leading zeros stays as typed") << "Línea" << "000910000123"
-                                    << QStringList { lineByLine("000910000123"), linePlaceholder("-", "000910000123"),
-                                           parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
-        QTest::newRow("line missing") << "Línea" << "42"
+        QTest::newRow("empty key") << "Línea"
+                                   << ""
+                                   << QStringList { linePlaceholder("-", "-"),
+                                          parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
+        QTest::newRow("line found") << "Línea"
+                                    << "910000123"
+                                    << QStringList { lineByLine("910000123"), parameters("0000123"),
+                                           firmware("0000123") };
+        QTest::newRow("line with leading zeros stays as typed")
+            << "Línea"
+            << "000910000123"
+            << QStringList { lineByLine("000910000123"), linePlaceholder("-", "000910000123"),
+                   parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
+        QTest::newRow("line missing") << "Línea"
+                                      << "42"
                                       << QStringList { lineByLine("42"), linePlaceholder("-", "42"),
                                              parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
-        QTest::newRow("line in two records") << "Línea" << "911111111"
-                                             << QStringList { lineByLine("911111111"), linePlaceholder("-", "911111111"),
-                                                    parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
-        QTest::newRow("ide found") << "IDE" << "123"
-                                   << QStringList { lineByIde("0000123"), parameters("0000123"), firmware("0000123") };
-        QTest::newRow("ide with leading zeros") << "IDE" << "00000000123"
-                                   << QStringList { lineByIde("0000123"), parameters("0000123"), firmware("0000123") };
-        QTest::newRow("ide without records") << "IDE" << "42"
-                                             << QStringList { lineByIde("0000042"), linePlaceholder("0000042", "-"),
-                                                    parameters("0000042"), firmware("0000042"),
-                                                    parameterPlaceholder("0000042", "-", "-"), firmwarePlaceholder("0000042") };
-        QTest::newRow("ide above seven digits keeps them") << "IDE" << "12345678"
-                                   << QStringList { lineByIde("12345678"), linePlaceholder("12345678", "-"),
-                                          parameters("12345678"), firmware("12345678"),
-                                          parameterPlaceholder("12345678", "-", "-"), firmwarePlaceholder("12345678") };
-        QTest::newRow("largest ide") << "IDE" << "2147483647"
-                                   << QStringList { lineByIde("2147483647"), linePlaceholder("2147483647", "-"),
-                                          parameters("2147483647"), firmware("2147483647"),
-                                          parameterPlaceholder("2147483647", "-", "-"), firmwarePlaceholder("2147483647") };
-        QTest::newRow("imei in several records") << "IMEI" << "350000000000300"
-                                    << QStringList { resolution("IMEI", "350000000000300"), lineByIde("0000302"),
-                                           linePlaceholder("0000302", "-"), parameters("0000302"), firmware("0000302"),
-                                           parameterPlaceholder("0000302", "350000000000300", "-"),
-                                           firmwarePlaceholder("0000302") };
-        QTest::newRow("imei missing") << "IMEI" << "0123"
-                                      << QStringList { resolution("IMEI", "0123"), linePlaceholder("-", "-"),
-                                             parameterPlaceholder("-", "0123", "-"), firmwarePlaceholder("-") };
-        QTest::newRow("sim found") << "SIM" << "8934000000000000300"
-                                   << QStringList { resolution("SIM", "8934000000000000300"), lineByIde("0000302"),
-                                          linePlaceholder("0000302", "-"), parameters("0000302"), firmware("0000302"),
+        QTest::newRow("line in two records")
+            << "Línea"
+            << "911111111"
+            << QStringList { lineByLine("911111111"), linePlaceholder("-", "911111111"),
+                   parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
+        QTest::newRow("ide found") << "IDE"
+                                   << "123"
+                                   << QStringList { lineByIde("0000123"), parameters("0000123"),
+                                          firmware("0000123") };
+        QTest::newRow("ide with leading zeros")
+            << "IDE"
+            << "00000000123"
+            << QStringList { lineByIde("0000123"), parameters("0000123"), firmware("0000123") };
+        QTest::newRow("ide without records")
+            << "IDE"
+            << "42"
+            << QStringList { lineByIde("0000042"), linePlaceholder("0000042", "-"), parameters("0000042"),
+                   firmware("0000042"), parameterPlaceholder("0000042", "-", "-"),
+                   firmwarePlaceholder("0000042") };
+        QTest::newRow("ide above seven digits keeps them")
+            << "IDE"
+            << "12345678"
+            << QStringList { lineByIde("12345678"), linePlaceholder("12345678", "-"), parameters("12345678"),
+                   firmware("12345678"), parameterPlaceholder("12345678", "-", "-"),
+                   firmwarePlaceholder("12345678") };
+        QTest::newRow("largest ide") << "IDE"
+                                     << "2147483647"
+                                     << QStringList { lineByIde("2147483647"),
+                                            linePlaceholder("2147483647", "-"), parameters("2147483647"),
+                                            firmware("2147483647"),
+                                            parameterPlaceholder("2147483647", "-", "-"),
+                                            firmwarePlaceholder("2147483647") };
+        QTest::newRow("imei in several records")
+            << "IMEI"
+            << "350000000000300"
+            << QStringList { resolution("IMEI", "350000000000300"), lineByIde("0000302"),
+                   linePlaceholder("0000302", "-"), parameters("0000302"), firmware("0000302"),
+                   parameterPlaceholder("0000302", "350000000000300", "-"), firmwarePlaceholder("0000302") };
+        QTest::newRow("imei missing")
+            << "IMEI"
+            << "0123"
+            << QStringList { resolution("IMEI", "0123"), linePlaceholder("-", "-"),
+                   parameterPlaceholder("-", "0123", "-"), firmwarePlaceholder("-") };
+        QTest::newRow("sim found") << "SIM"
+                                   << "8934000000000000300"
+                                   << QStringList { resolution("SIM", "8934000000000000300"),
+                                          lineByIde("0000302"), linePlaceholder("0000302", "-"),
+                                          parameters("0000302"), firmware("0000302"),
                                           parameterPlaceholder("0000302", "-", "8934000000000000300"),
                                           firmwarePlaceholder("0000302") };
-        QTest::newRow("sim missing") << "SIM" << "77"
+        QTest::newRow("sim missing") << "SIM"
+                                     << "77"
                                      << QStringList { resolution("SIM", "77"), linePlaceholder("-", "-"),
                                             parameterPlaceholder("-", "-", "77"), firmwarePlaceholder("-") };
     }
@@ -241,11 +286,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("message");
-        QTest::newRow("blank inside") << "Línea" << " 12 34 " << "Dato introducido erróneo (Línea: \"12 34\").";
-        QTest::newRow("sign") << "IDE" << "-5" << "Dato introducido erróneo (IDE: \"-5\").";
-        QTest::newRow("letter") << "IMEI" << "35a" << "Dato introducido erróneo (IMEI: \"35a\").";
-        QTest::newRow("quote") << "SIM" << "1\" OR \"1\"=\"1" << "Dato introducido erróneo (SIM: \"1\" OR \"1\"=\"1\").";
-        QTest::newRow("comment") << "Línea" << "1;--" << "Dato introducido erróneo (Línea: \"1;--\").";
+        QTest::newRow("blank inside") << "Línea"
+                                      << " 12 34 "
+                                      << "Dato introducido erróneo (Línea: \"12 34\").";
+        QTest::newRow("sign") << "IDE"
+                              << "-5"
+                              << "Dato introducido erróneo (IDE: \"-5\").";
+        QTest::newRow("letter") << "IMEI"
+                                << "35a"
+                                << "Dato introducido erróneo (IMEI: \"35a\").";
+        QTest::newRow("quote") << "SIM"
+                               << "1\" OR \"1\"=\"1"
+                               << "Dato introducido erróneo (SIM: \"1\" OR \"1\"=\"1\").";
+        QTest::newRow("comment") << "Línea"
+                                 << "1;--"
+                                 << "Dato introducido erróneo (Línea: \"1;--\").";
     }
     void badKeySendsNothingAndChangesNothing()
     {

@@ -25,9 +25,10 @@ class TestLookupSandbox : public QObject {
     LookupOutcome run(const QString& kind, const QString& key)
     {
         m_errors.clear();
-        return lookup::runLookup({ m_aux, m_histLine, m_histPara, m_histInicFirm }, data::defaultConnectionString, kind,
-            key, { [](const QString&) {}, [this](FirmwareStatus s) { m_status = s; },
-                     [this](const QString& e) { m_errors.append(e); } });
+        return lookup::runLookup({ m_aux, m_histLine, m_histPara, m_histInicFirm },
+            data::defaultConnectionString, kind, key,
+            { [](const QString&) {}, [this](FirmwareStatus s) { m_status = s; },
+                [this](const QString& e) { m_errors.append(e); } });
     }
 
     QStringList column(const data::QueryObject& query, const QString& name)
@@ -55,22 +56,72 @@ private Q_SLOTS:
         QTest::addColumn<int>("parameterRows");
         QTest::addColumn<QString>("firmwareVersion");
         QTest::addColumn<FirmwareStatus>("status");
-        QTest::newRow("line") << "Línea" << "910000123" << "0000123" << "910000123" << 1 << "7.2.1" << FirmwareStatus::Updated;
-        QTest::newRow("line with leading zeros") << "Línea" << "00042" << "0000042" << "42" << 1 << "-" << FirmwareStatus::Cleared;
-        QTest::newRow("line of 19 digits") << "Línea" << "1234567890123456789" << "0000700" << "1234567890123456789" << 1 << "-" << FirmwareStatus::Cleared;
-        QTest::newRow("ide") << "IDE" << "0" << "0000000" << "900000000" << 1 << "5.9" << FirmwareStatus::NotUpdated;
-        QTest::newRow("largest padded ide") << "IDE" << "9999999" << "9999999" << "999999999" << 1 << "A1" << FirmwareStatus::Updated;
-        QTest::newRow("imei in three records takes the latest") << "IMEI" << "350000000000300" << "0000302" << "913000302" << 1 << "6.1" << FirmwareStatus::Updated;
-        QTest::newRow("sim in three records takes the latest") << "SIM" << "8934000000000000300" << "0000302" << "913000302" << 1 << "6.1" << FirmwareStatus::Updated;
-        QTest::newRow("two parameter records") << "IDE" << "602" << "0000602" << "916000602" << 2 << "-" << FirmwareStatus::Cleared;
-        QTest::newRow("ide without any record") << "IDE" << "310" << "0000310" << "-" << 1 << "-" << FirmwareStatus::Cleared;
-        QTest::newRow("imei compared as text") << "IMEI" << "0123" << "-" << "-" << 1 << "-" << FirmwareStatus::Cleared;
-        QTest::newRow("version dash") << "IDE" << "502" << "0000502" << "-" << 1 << "-" << FirmwareStatus::Cleared;
-        QTest::newRow("version 0") << "IDE" << "503" << "0000503" << "-" << 1 << "0.9" << FirmwareStatus::NotUpdated;
-        QTest::newRow("version 6") << "IDE" << "504" << "0000504" << "-" << 1 << "6.0" << FirmwareStatus::Updated;
-        QTest::newRow("version letter") << "IDE" << "506" << "0000506" << "-" << 1 << "Z" << FirmwareStatus::Updated;
-        QTest::newRow("version absent") << "IDE" << "405" << "0000405" << "-" << 1 << "" << FirmwareStatus::Cleared;
-        QTest::newRow("version empty") << "IDE" << "406" << "0000406" << "-" << 1 << "" << FirmwareStatus::Cleared;
+        QTest::newRow("line") << "Línea"
+                              << "910000123"
+                              << "0000123"
+                              << "910000123" << 1 << "7.2.1" << FirmwareStatus::Updated;
+        QTest::newRow("line with leading zeros") << "Línea"
+                                                 << "00042"
+                                                 << "0000042"
+                                                 << "42" << 1 << "-" << FirmwareStatus::Cleared;
+        QTest::newRow("line of 19 digits") << "Línea"
+                                           << "1234567890123456789"
+                                           << "0000700"
+                                           << "1234567890123456789" << 1 << "-" << FirmwareStatus::Cleared;
+        QTest::newRow("ide") << "IDE"
+                             << "0"
+                             << "0000000"
+                             << "900000000" << 1 << "5.9" << FirmwareStatus::NotUpdated;
+        QTest::newRow("largest padded ide") << "IDE"
+                                            << "9999999"
+                                            << "9999999"
+                                            << "999999999" << 1 << "A1" << FirmwareStatus::Updated;
+        QTest::newRow("imei in three records takes the latest")
+            << "IMEI"
+            << "350000000000300"
+            << "0000302"
+            << "913000302" << 1 << "6.1" << FirmwareStatus::Updated;
+        QTest::newRow("sim in three records takes the latest")
+            << "SIM"
+            << "8934000000000000300"
+            << "0000302"
+            << "913000302" << 1 << "6.1" << FirmwareStatus::Updated;
+        QTest::newRow("two parameter records") << "IDE"
+                                               << "602"
+                                               << "0000602"
+                                               << "916000602" << 2 << "-" << FirmwareStatus::Cleared;
+        QTest::newRow("ide without any record") << "IDE"
+                                                << "310"
+                                                << "0000310"
+                                                << "-" << 1 << "-" << FirmwareStatus::Cleared;
+        QTest::newRow("imei compared as text") << "IMEI"
+                                               << "0123"
+                                               << "-"
+                                               << "-" << 1 << "-" << FirmwareStatus::Cleared;
+        QTest::newRow("version dash") << "IDE"
+                                      << "502"
+                                      << "0000502"
+                                      << "-" << 1 << "-" << FirmwareStatus::Cleared;
+        QTest::newRow("version 0") << "IDE"
+                                   << "503"
+                                   << "0000503"
+                                   << "-" << 1 << "0.9" << FirmwareStatus::NotUpdated;
+        QTest::newRow("version 6") << "IDE"
+                                   << "504"
+                                   << "0000504"
+                                   << "-" << 1 << "6.0" << FirmwareStatus::Updated;
+        QTest::newRow("version letter") << "IDE"
+                                        << "506"
+                                        << "0000506"
+                                        << "-" << 1 << "Z" << FirmwareStatus::Updated;
+        QTest::newRow("version absent") << "IDE"
+                                        << "405"
+                                        << "0000405"
+                                        << "-" << 1 << "" << FirmwareStatus::Cleared;
+        QTest::newRow("version empty") << "IDE"
+                                       << "406"
+                                       << "0000406"
+                                       << "-" << 1 << "" << FirmwareStatus::Cleared;
     }
     void findsTheTerminal()
     {

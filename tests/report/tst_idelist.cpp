@@ -14,32 +14,62 @@ private Q_SLOTS:
         QTest::addColumn<QString>("after");
         QTest::addColumn<bool>("accepted");
 
-        QTest::newRow("sorted") << "123\n45" << "0000045\n0000123" << true;
-        QTest::newRow("leading blank") << " 42" << "0000042" << true;
-        QTest::newRow("plus") << "+42" << "0000042" << true;
-        QTest::newRow("dollar") << "$2A" << "0000042" << true;
-        QTest::newRow("x") << "x2A" << "0000042" << true;
-        QTest::newRow("0x") << "0x2A" << "0000042" << true;
-        QTest::newRow("extra leading zeros") << "000000042" << "0000042" << true;
-        QTest::newRow("zero and the largest") << "9999999\n0" << "0000000\n9999999" << true;
-        QTest::newRow("trailing blank refused, others rewritten") << "42 \n7" << "42 \n0000007" << false;
-        QTest::newRow("blank inside") << "5\n4 2" << "0000005\n4 2" << false;
-        QTest::newRow("letters") << "abc\n7" << "abc\n0000007" << false;
-        QTest::newRow("sign before prefix") << "-$2A\n7" << "-$2A\n0000007" << false;
-        QTest::newRow("empty line between") << "9\n\n8" << "0000009\n\n0000008" << false;
-        QTest::newRow("bad first line does not stop the pass") << "x\n3\n2" << "x\n0000003\n0000002" << false;
-        QTest::newRow("eight digits") << "12345678" << "12345678" << false;
-        QTest::newRow("negative") << "-5" << "-0000005" << false;
-        QTest::newRow("one final line break") << "7\n3\n" << "0000003\n0000007\n" << true;
-        QTest::newRow("two final line breaks") << "7\n3\n\n" << "0000007\n0000003\n\n" << false;
-        QTest::newRow("only line breaks") << "\n\n" << "\n\n" << false;
-        QTest::newRow("twice the same") << "7\n1\n7" << "0000001\n0000007\n0000007" << true;
-        QTest::newRow("empty") << "" << "" << false;
-        QTest::newRow("already sorted") << "0000001\n0000002" << "0000001\n0000002" << true;
-        QTest::newRow("carriage return is no line break") << "7\r\n3\n" << "7\r\n0000003\n" << false;
-        QTest::newRow("hex above 32 bits") << "$100000000" << "$100000000" << false;
-        QTest::newRow("largest int") << "2147483647" << "2147483647" << false;
-        QTest::newRow("hex negative") << "$FFFFFFFF" << "-0000001" << false;
+        QTest::newRow("sorted") << "123\n45"
+                                << "0000045\n0000123" << true;
+        QTest::newRow("leading blank") << " 42"
+                                       << "0000042" << true;
+        QTest::newRow("plus") << "+42"
+                              << "0000042" << true;
+        QTest::newRow("dollar") << "$2A"
+                                << "0000042" << true;
+        QTest::newRow("x") << "x2A"
+                           << "0000042" << true;
+        QTest::newRow("0x") << "0x2A"
+                            << "0000042" << true;
+        QTest::newRow("extra leading zeros") << "000000042"
+                                             << "0000042" << true;
+        QTest::newRow("zero and the largest") << "9999999\n0"
+                                              << "0000000\n9999999" << true;
+        QTest::newRow("trailing blank refused, others rewritten") << "42 \n7"
+                                                                  << "42 \n0000007" << false;
+        QTest::newRow("blank inside") << "5\n4 2"
+                                      << "0000005\n4 2" << false;
+        QTest::newRow("letters") << "abc\n7"
+                                 << "abc\n0000007" << false;
+        QTest::newRow("sign before prefix") << "-$2A\n7"
+                                            << "-$2A\n0000007" << false;
+        QTest::newRow("empty line between") << "9\n\n8"
+                                            << "0000009\n\n0000008" << false;
+        QTest::newRow("bad first line does not stop the pass") << "x\n3\n2"
+                                                               << "x\n0000003\n0000002" << false;
+        QTest::newRow("eight digits") << "12345678"
+                                      << "12345678" << false;
+        QTest::newRow("negative") << "-5"
+                                  << "-0000005" << false;
+        QTest::newRow("one final line break") << "7\n3\n"
+                                              << "0000003\n0000007\n"
+                                              << true;
+        QTest::newRow("two final line breaks") << "7\n3\n\n"
+                                               << "0000007\n0000003\n\n"
+                                               << false;
+        QTest::newRow("only line breaks") << "\n\n"
+                                          << "\n\n"
+                                          << false;
+        QTest::newRow("twice the same") << "7\n1\n7"
+                                        << "0000001\n0000007\n0000007" << true;
+        QTest::newRow("empty") << ""
+                               << "" << false;
+        QTest::newRow("already sorted") << "0000001\n0000002"
+                                        << "0000001\n0000002" << true;
+        QTest::newRow("carriage return is no line break") << "7\r\n3\n"
+                                                          << "7\r\n0000003\n"
+                                                          << false;
+        QTest::newRow("hex above 32 bits") << "$100000000"
+                                           << "$100000000" << false;
+        QTest::newRow("largest int") << "2147483647"
+                                     << "2147483647" << false;
+        QTest::newRow("hex negative") << "$FFFFFFFF"
+                                      << "-0000001" << false;
     }
     void lists()
     {

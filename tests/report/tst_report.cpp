@@ -19,7 +19,8 @@ const QString connection = QStringLiteral("Provider=MSDASQL.1;User ID=u;Data Sou
 
 QString statement(const QString& ide)
 {
-    return "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm\r\nWHERE IDE=" + ide + "\r\nORDER BY FechHora DESC\r\n";
+    return "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm\r\nWHERE IDE=" + ide
+        + "\r\nORDER BY FechHora DESC\r\n";
 }
 
 data::QueryResult records(const QList<QVariantList>& rows)
@@ -27,7 +28,10 @@ data::QueryResult records(const QList<QVariantList>& rows)
     return { { "IDE", "IMEI", "SIM", "FechHora", "Obse" }, rows };
 }
 
-QVariant at(int y, int mo, int d, int h, int mi, int s, int ms = 0) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms)); }
+QVariant at(int y, int mo, int d, int h, int mi, int s, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+}
 const QVariant null;
 
 struct Harness {
@@ -50,7 +54,8 @@ struct Harness {
                     ideList = text;
                     listWrites.append(text);
                 },
-                [this](const QString& row) { rows.append(row); }, [this](const QString& e) { errors.append(e); },
+                [this](const QString& row) { rows.append(row); },
+                [this](const QString& e) { errors.append(e); },
                 [this](const QString& i) { informations.append(i); } });
     }
 };
@@ -65,18 +70,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariantList>("record");
         QTest::addColumn<QString>("row");
-        QTest::newRow("full") << QVariantList { 123, "350000000000123", "8934000000000000123", at(2012, 3, 5, 14, 7, 9, 750), "Inicialización correcta, reintento 1, señal débil" }
-                              << "1\t0000123\t350000000000123\t8934000000000000123\t2012/03/05 14:07:09\tInicialización correcta";
-        QTest::newRow("*00 SIM widened") << QVariantList { 42, "350000000000042", "*00", at(2018, 4, 2, 0, 0, 0), "x" }
-                                         << "1\t0000042\t350000000000042\t*00                \t2018/04/02 00:00:00\tx";
-        QTest::newRow("SIM that only begins with *00") << QVariantList { 42, "1", "*001234", at(2018, 4, 2, 0, 0, 0), "x" }
-                                                       << "1\t0000042\t1\t*001234\t2018/04/02 00:00:00\tx";
-        QTest::newRow("observation beginning with a comma") << QVariantList { 42, "1", "2", at(2018, 4, 2, 23, 59, 59, 999), ",arranque en frío" }
-                                                            << "1\t0000042\t1\t2\t2018/04/02 23:59:59\t";
+        QTest::newRow("full") << QVariantList {
+            123, "350000000000123", "8934000000000000123", at(2012, 3, 5, 14, 7, 9, 750),
+            "Inicialización correcta, reintento 1, señal débil"
+        } << "1\t0000123\t350000000000123\t8934000000000000123\t2012/03/05 14:07:09\tInicialización correcta";
+        QTest::newRow("*00 SIM widened")
+            << QVariantList { 42, "350000000000042", "*00", at(2018, 4, 2, 0, 0, 0), "x" }
+            << "1\t0000042\t350000000000042\t*00                \t2018/04/02 00:00:00\tx";
+        QTest::newRow("SIM that only begins with *00") << QVariantList { 42, "1", "*001234",
+            at(2018, 4, 2, 0, 0, 0), "x" } << "1\t0000042\t1\t*001234\t2018/04/02 00:00:00\tx";
+        QTest::newRow("observation beginning with a comma")
+            << QVariantList { 42, "1", "2", at(2018, 4, 2, 23, 59, 59, 999), ",arranque en frío" }
+            << "1\t0000042\t1\t2\t2018/04/02 23:59:59\t";
         QTest::newRow("absent text fields") << QVariantList { 42, null, null, at(2018, 4, 2, 1, 2, 3), null }
                                             << "1\t0000042\t\t\t2018/04/02 01:02:03\t";
-        QTest::newRow("absent date-time") << QVariantList { 42, "1", "2", QVariant(QMetaType(QMetaType::QDateTime)), "x" }
-                                          << "1\t0000042\t1\t2\t1899/12/30 00:00:00\tx";
+        QTest::newRow("absent date-time")
+            << QVariantList { 42, "1", "2", QVariant(QMetaType(QMetaType::QDateTime)), "x" }
+            << "1\t0000042\t1\t2\t1899/12/30 00:00:00\tx";
         QTest::newRow("early year") << QVariantList { 0, "1", "2", at(899, 1, 2, 3, 4, 5), "x" }
                                     << "1\t0000000\t1\t2\t0899/01/02 03:04:05\tx";
     }
@@ -93,14 +103,18 @@ private Q_SLOTS:
     void oneStatementPerLineAndNoGapInTheNumbers()
     {
         Harness h;
-        h.backend.answer("WHERE IDE=0000007", records({ { 7, "i7", "s7", at(2020, 1, 1, 0, 0, 0), "siete" } }));
+        h.backend.answer(
+            "WHERE IDE=0000007", records({ { 7, "i7", "s7", at(2020, 1, 1, 0, 0, 0), "siete" } }));
         h.backend.answer("WHERE IDE=0000042",
-            records({ { 42, "i42", "s42", at(2021, 1, 1, 0, 0, 0), "nueva" }, { 42, "old", "old", at(2019, 1, 1, 0, 0, 0), "vieja" } }));
+            records({ { 42, "i42", "s42", at(2021, 1, 1, 0, 0, 0), "nueva" },
+                { 42, "old", "old", at(2019, 1, 1, 0, 0, 0), "vieja" } }));
         QCOMPARE(h.run("42\n5\n7\n42\n"), ReportOutcome::Done);
         QCOMPARE(h.backend.texts(),
-            (QStringList { statement("0000005"), statement("0000007"), statement("0000042"), statement("0000042") }));
+            (QStringList {
+                statement("0000005"), statement("0000007"), statement("0000042"), statement("0000042") }));
         QCOMPARE(h.rows,
-            (QStringList { "1\t0000007\ti7\ts7\t2020/01/01 00:00:00\tsiete", "2\t0000042\ti42\ts42\t2021/01/01 00:00:00\tnueva",
+            (QStringList { "1\t0000007\ti7\ts7\t2020/01/01 00:00:00\tsiete",
+                "2\t0000042\ti42\ts42\t2021/01/01 00:00:00\tnueva",
                 "3\t0000042\ti42\ts42\t2021/01/01 00:00:00\tnueva" }));
         QCOMPARE(h.ideList, "0000005\n0000007\n0000042\n0000042\n");
         QCOMPARE(h.listWrites.size(), 1); // written back once
@@ -120,9 +134,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("after");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("bad line") << "7\nabc\n3" << "0000007\nabc\n0000003";
-        QTest::newRow("eight digits") << "12345678" << "12345678";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("bad line") << "7\nabc\n3"
+                                  << "0000007\nabc\n0000003";
+        QTest::newRow("eight digits") << "12345678"
+                                      << "12345678";
     }
     void aRefusedListQueriesNothing()
     {
@@ -172,7 +189,9 @@ private Q_SLOTS:
         QCOMPARE(report::reportHeaderLine.size(), 78);
         QCOMPARE(report::reportHeaderLine.count('\t'), 5);
         const QStringList titles = report::reportHeaderLine.split('\t');
-        QCOMPARE(titles, (QStringList { "Nº", "IDE    ", "IMEI           ", "SIM                ", "Fecha              ", "Observación" }));
+        QCOMPARE(titles,
+            (QStringList { "Nº", "IDE    ", "IMEI           ", "SIM                ", "Fecha              ",
+                "Observación" }));
     }
 };
 

@@ -27,7 +27,9 @@ private Q_SLOTS:
                 [&](const QString& m) { messages.append(m); } });
         QCOMPARE(outcome, report::ReportOutcome::Done);
         QCOMPARE(messages, QStringList { report::reportDoneMessage });
-        QCOMPARE(list, "0000000\n0000042\n0000123\n0000123\n0000401\n0000402\n0000403\n0000404\n0000407\n0000501\n9999999\n");
+        QCOMPARE(list,
+            "0000000\n0000042\n0000123\n0000123\n0000401\n0000402\n0000403\n0000404\n0000407\n0000501\n999999"
+            "9\n");
         const QString expected = QStringLiteral(
             "1\t0000000\t350000000000000\t8934000000000000000\t2013/01/01 00:00:00\tSin incidencias\n"
             "2\t0000123\t350000000000123\t8934000000000000123\t2012/03/05 14:07:09\tInicialización correcta\n"
@@ -40,8 +42,10 @@ private Q_SLOTS:
         // 501 has two records of the same latest date; which one comes first is the server's choice.
         QCOMPARE(rows.size(), 10);
         QCOMPARE(rows.mid(0, 8).join('\n') + '\n', expected);
-        QVERIFY(rows.at(8).startsWith("9\t0000501\t350000000000501\t8934000000000000501\t2020/05/05 05:05:05\tDoble"));
-        QCOMPARE(rows.at(9), "10\t9999999\t359999999999999\t8934000000009999999\t2014/02/02 23:59:59\tVersión de pruebas");
+        QVERIFY(rows.at(8).startsWith(
+            "9\t0000501\t350000000000501\t8934000000000000501\t2020/05/05 05:05:05\tDoble"));
+        QCOMPARE(rows.at(9),
+            "10\t9999999\t359999999999999\t8934000000009999999\t2014/02/02 23:59:59\tVersión de pruebas");
     }
 };
 

@@ -32,7 +32,10 @@ void RecordingBackend::answer(const QString& fragment, const data::QueryResult& 
     m_rules.prepend({ fragment, result });
 }
 
-void RecordingBackend::failOn(const QString& fragment, int skip) { m_failures.append({ fragment, skip }); }
+void RecordingBackend::failOn(const QString& fragment, int skip)
+{
+    m_failures.append({ fragment, skip });
+}
 
 std::unique_ptr<data::BackendConnection> RecordingBackend::connect(const QString& connectionString)
 {

@@ -8,7 +8,10 @@ namespace halvreton::test::sandbox {
 
 namespace {
 
-QString script() { return qEnvironmentVariable("HALVRETON_SANDBOX_SCRIPT"); }
+QString script()
+{
+    return qEnvironmentVariable("HALVRETON_SANDBOX_SCRIPT");
+}
 
 bool run(const QStringList& arguments, QByteArray* output = nullptr)
 {
@@ -24,18 +27,31 @@ bool run(const QStringList& arguments, QByteArray* output = nullptr)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-QString logPath() { return qEnvironmentVariable("HALVRETON_SANDBOX_DIR") + QStringLiteral("/general.log"); }
+QString logPath()
+{
+    return qEnvironmentVariable("HALVRETON_SANDBOX_DIR") + QStringLiteral("/general.log");
+}
 
 } // namespace
 
-bool start() { return run({ QStringLiteral("start") }); }
-bool stop() { return run({ QStringLiteral("stop") }); }
-bool isRunning() { return run({ QStringLiteral("status") }); }
+bool start()
+{
+    return run({ QStringLiteral("start") });
+}
+bool stop()
+{
+    return run({ QStringLiteral("stop") });
+}
+bool isRunning()
+{
+    return run({ QStringLiteral("status") });
+}
 
 QStringList rootQuery(const QString& statement)
 {
     QByteArray output;
-    if (!run({ QStringLiteral("sql"), QStringLiteral("-N"), QStringLiteral("-B"), QStringLiteral("-e"), statement },
+    if (!run({ QStringLiteral("sql"), QStringLiteral("-N"), QStringLiteral("-B"), QStringLiteral("-e"),
+                 statement },
             &output))
         return { QStringLiteral("<failed>") };
     return QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
@@ -43,8 +59,8 @@ QStringList rootQuery(const QString& statement)
 
 int accountConnections()
 {
-    const QStringList rows = rootQuery(QStringLiteral(
-        "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'Belvora-v3.0.0'"));
+    const QStringList rows = rootQuery(
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'Belvora-v3.0.0'"));
     return rows.isEmpty() ? -1 : rows.first().toInt();
 }
 
@@ -57,6 +73,9 @@ QString generalLog(qint64 from)
     return QString::fromUtf8(file.readAll());
 }
 
-qint64 generalLogSize() { return QFile(logPath()).size(); }
+qint64 generalLogSize()
+{
+    return QFile(logPath()).size();
+}
 
 } // namespace halvreton::test::sandbox

@@ -17,7 +17,10 @@ QString statementShape(const QString& statement)
 
 namespace {
 
-QString sent(const QStringList& lines) { return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"); }
+QString sent(const QStringList& lines)
+{
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
 
 QSet<QString> buildShapes()
 {
