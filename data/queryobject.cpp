@@ -100,6 +100,15 @@ void QueryObject::assignConnectionString(const QString& connectionString)
     m_connectionString = connectionString;
 }
 
+void issueStatement(QueryObject& query, const QStringList& lines)
+{
+    query.close();
+    query.clearSql();
+    for (const QString& line : lines)
+        query.addSql(line);
+    query.open();
+}
+
 void resetConnection(QueryObject& query, const QString& connectionString)
 {
     query.close();

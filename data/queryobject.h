@@ -65,6 +65,9 @@ private:
     bool m_open = false;
 };
 
+// Issues a statement: close, clear the SQL lines, add the lines one by one, open.
+void issueStatement(QueryObject& query, const QStringList& lines);
+
 // Close, clear the connection string, assign it again: the query object ends closed and without a
 // connection, so its next open connects afresh. Never fails.
 void resetConnection(QueryObject& query, const QString& connectionString);

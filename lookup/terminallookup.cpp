@@ -36,15 +36,6 @@ QString badKeyMessage(const QString& kindText, const QString& key)
 
 namespace {
 
-void issue(QueryObject& query, const QStringList& lines)
-{
-    query.close();
-    query.clearSql();
-    for (const QString& line : lines)
-        query.addSql(line);
-    query.open();
-}
-
 int rowsOf(const QueryObject& query)
 {
     return query.isOpen() ? query.recordCount() : 0;
@@ -83,7 +74,7 @@ public:
     // The terminal of the latest parameter record holding that IMEI or SIM.
     void resolveIde(const QString& column, const QString& value)
     {
-        issue(q.aux, ideResolutionStatement(column, value));
+        data::issueStatement(q.aux, ideResolutionStatement(column, value));
         if (rowsOf(q.aux) >= 1)
             ids.ide = q.aux.fieldAsText(QStringLiteral("IDE"));
     }
@@ -92,10 +83,10 @@ public:
     {
         bool sent = false;
         if (keyGiven && kind == LookupKind::Line) {
-            issue(q.histLine, lineHistoryByLineStatement(ids.line));
+            data::issueStatement(q.histLine, lineHistoryByLineStatement(ids.line));
             sent = true;
         } else if (keyGiven && kind && ids.ide != dashMarker) {
-            issue(q.histLine, lineHistoryByIdeStatement(ids.ide));
+            data::issueStatement(q.histLine, lineHistoryByIdeStatement(ids.ide));
             sent = true;
         }
         // Only a single record identifies the terminal; none or several give the placeholder row.
@@ -104,20 +95,20 @@ public:
                 ids.ide = q.histLine.fieldAsText(QStringLiteral("IDE"));
             return;
         }
-        issue(q.histLine, lineHistoryPlaceholder(ids));
+        data::issueStatement(q.histLine, lineHistoryPlaceholder(ids));
     }
 
     void showHistoryViews()
     {
         const bool known = ids.ide != dashMarker;
         if (known) {
-            issue(q.histPara, parameterHistoryStatement(ids.ide));
-            issue(q.histInicFirm, firmwareHistoryStatement(ids.ide));
+            data::issueStatement(q.histPara, parameterHistoryStatement(ids.ide));
+            data::issueStatement(q.histInicFirm, firmwareHistoryStatement(ids.ide));
         }
         if (!known || rowsOf(q.histPara) == 0)
-            issue(q.histPara, parameterHistoryPlaceholder(ids));
+            data::issueStatement(q.histPara, parameterHistoryPlaceholder(ids));
         if (!known || rowsOf(q.histInicFirm) == 0)
-            issue(q.histInicFirm, firmwareHistoryPlaceholder(ids));
+            data::issueStatement(q.histInicFirm, firmwareHistoryPlaceholder(ids));
 
         // Several records of the latest date give no verdict.
         if (rowsOf(q.histInicFirm) == 1) {

@@ -73,11 +73,7 @@ ReportOutcome runFirmwareReport(
 
         int number = 1;
         for (const QString& ide : list.ides) {
-            aux.close();
-            aux.clearSql();
-            for (const QString& line : reportStatement(ide))
-                aux.addSql(line);
-            aux.open();
+            data::issueStatement(aux, reportStatement(ide));
             if (aux.recordCount() <= 0)
                 continue;
             // The first row is the latest record; the others are not read.

@@ -7,16 +7,7 @@
 #
 # HALVRETON_SKIP_INSTALL=1 skips the package installation; HALVRETON_QUICK=1 runs the plain suite only.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-export HALVRETON_BUILD_DIR=${HALVRETON_BUILD_DIR:-$root/build}
-
-"$root/scripts/setup.sh"
-
-sandbox_was_running=0
-"$root/scripts/sandbox.sh" status && sandbox_was_running=1
-stop_sandbox() { [ "$sandbox_was_running" = 1 ] || "$root/scripts/sandbox.sh" stop; }
-trap stop_sandbox EXIT
-"$root/scripts/sandbox.sh" start
+source "$(dirname "$0")/with-sandbox.sh"
 
 (cd "$HALVRETON_BUILD_DIR" && ctest --output-on-failure -j2 "$@")
 [ "${HALVRETON_QUICK:-0}" = 1 ] && exit 0

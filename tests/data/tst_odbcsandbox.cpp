@@ -19,14 +19,7 @@ class TestOdbcSandbox : public QObject {
     data::OdbcBackend m_backend;
     QueryObject* m_query = nullptr;
 
-    void issue(const QStringList& lines)
-    {
-        m_query->close();
-        m_query->clearSql();
-        for (const QString& line : lines)
-            m_query->addSql(line);
-        m_query->open();
-    }
+    void issue(const QStringList& lines) { data::issueStatement(*m_query, lines); }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(sandbox::start(), "the sandbox server does not start"); }

@@ -17,14 +17,6 @@ using test::RecordingBackend;
 namespace {
 const QString connection = QStringLiteral("Provider=MSDASQL.1;User ID=u;Data Source=d");
 
-void issue(QueryObject& query, const QStringList& lines)
-{
-    query.close();
-    query.clearSql();
-    for (const QString& line : lines)
-        query.addSql(line);
-    query.open();
-}
 } // namespace
 
 class TestQueryObject : public QObject {
@@ -36,7 +28,7 @@ private Q_SLOTS:
         RecordingBackend backend;
         QueryObject query(backend, "QryAux");
         query.assignConnectionString(connection);
-        issue(query,
+        data::issueStatement(query,
             { "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm", "WHERE IDE=0000042",
                 "ORDER BY FechHora DESC" });
         QCOMPARE(backend.texts(),
@@ -50,8 +42,8 @@ private Q_SLOTS:
         QueryObject query(backend, "QryHistLine");
         query.assignConnectionString(connection);
         QCOMPARE(backend.connectCount(), 0); // assigning does not connect
-        issue(query, { "SELECT \"-\" AS IDE" });
-        issue(query, { "SELECT \"-\" AS Line" });
+        data::issueStatement(query, { "SELECT \"-\" AS IDE" });
+        data::issueStatement(query, { "SELECT \"-\" AS Line" });
         query.close();
         QCOMPARE(backend.connectCount(), 1);
         QCOMPARE(backend.connectionStrings(), QStringList { connection });
@@ -59,7 +51,7 @@ private Q_SLOTS:
 
         // The same string again leaves the connection in place.
         query.assignConnectionString(connection);
-        issue(query, { "SELECT \"-\" AS IDE" });
+        data::issueStatement(query, { "SELECT \"-\" AS IDE" });
         QCOMPARE(backend.connectCount(), 1);
     }
 
@@ -68,13 +60,13 @@ private Q_SLOTS:
         RecordingBackend backend;
         QueryObject query(backend, "QryAux");
         query.assignConnectionString(connection);
-        issue(query, { "SELECT \"1\" AS a" });
+        data::issueStatement(query, { "SELECT \"1\" AS a" });
         data::resetConnection(query, connection);
         QVERIFY(!query.isOpen());
         QVERIFY(!query.hasConnection());
         QCOMPARE(backend.liveConnections(), 0);
         QCOMPARE(query.connectionString(), connection);
-        issue(query, { "SELECT \"1\" AS a" });
+        data::issueStatement(query, { "SELECT \"1\" AS a" });
         QCOMPARE(backend.connectCount(), 2);
         QCOMPARE(backend.statements().last().connection, 2);
     }
@@ -86,8 +78,8 @@ private Q_SLOTS:
         QueryObject second(backend, "QryHistInicFirm");
         first.assignConnectionString(connection);
         second.assignConnectionString(connection);
-        issue(first, { "SELECT \"1\" AS a" });
-        issue(second, { "SELECT \"1\" AS a" });
+        data::issueStatement(first, { "SELECT \"1\" AS a" });
+        data::issueStatement(second, { "SELECT \"1\" AS a" });
         QCOMPARE(backend.liveConnections(), 2);
     }
 
@@ -145,7 +137,7 @@ private Q_SLOTS:
         backend.answer("HistInicFirm", result);
         QueryObject query(backend, "QryAux");
         query.assignConnectionString(connection);
-        issue(query, { "SELECT * FROM HistInicFirm" });
+        data::issueStatement(query, { "SELECT * FROM HistInicFirm" });
         QCOMPARE(query.recordCount(), 2);
         QCOMPARE(query.fieldAsText("IDE"), "42");
         QCOMPARE(query.fieldAsText("ide"), "42"); // names compare without regard to case
@@ -175,7 +167,7 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model.columnCount(), 0);
 
-        issue(query, { "SELECT \"0000123\" AS IDE, \"-\" AS Line" });
+        data::issueStatement(query, { "SELECT \"0000123\" AS IDE, \"-\" AS Line" });
         QCOMPARE(model.columnCount(), 2);
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), "IDE");
