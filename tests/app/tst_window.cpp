@@ -121,19 +121,13 @@ private Q_SLOTS:
 
     void unreachableDatabaseAtStartUp()
     {
-        bool windowShownDuringTheBox = true;
         RecordingBackend backend;
         backend.refuseConnections(true);
         MessageRecorder messages;
-        messages.whileShown = [&](const app::Message&) {
-            windowShownDuringTheBox = false;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                windowShownDuringTheBox |= top->isVisible();
-        };
         TFMain w(backend, connection);
         QCOMPARE(messages.texts(), QStringList { "Se produjo un error durante la consulta." });
         QCOMPARE(messages.messages.first().caption, "Error");
-        QVERIFY(!windowShownDuringTheBox);
+        QVERIFY(!messages.aWindowWasVisible);
         QVERIFY(test::showAndActivate(w));
         for (auto* model : { w.DataSourHistLine, w.DataSourHistPara, w.DataSourHistInicFirm })
             QCOMPARE(model->columnCount(), 0);

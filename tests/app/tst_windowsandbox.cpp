@@ -60,14 +60,9 @@ private Q_SLOTS:
         QVERIFY(sandbox::stop());
         data::OdbcBackend backend;
         MessageRecorder messages;
-        bool windowVisibleDuringTheBox = false;
-        messages.whileShown = [&](const app::Message&) {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                windowVisibleDuringTheBox |= top->isVisible();
-        };
         TFMain w(backend, data::defaultConnectionString);
         QCOMPARE(messages.texts(), QStringList { "Se produjo un error durante la consulta." });
-        QVERIFY(!windowVisibleDuringTheBox);
+        QVERIFY(!messages.aWindowWasVisible);
         QVERIFY(test::showAndActivate(w));
         for (auto* model : { w.DataSourHistLine, w.DataSourHistPara, w.DataSourHistInicFirm })
             QCOMPARE(model->columnCount(), 0);

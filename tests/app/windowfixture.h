@@ -17,6 +17,8 @@ public:
     {
         m_previous = app::setMessageFunction([this](const app::Message& message) {
             messages.append(message);
+            for (QWidget* top : QApplication::topLevelWidgets())
+                aWindowWasVisible |= top->isVisible();
             if (whileShown)
                 whileShown(message);
         });
@@ -32,6 +34,8 @@ public:
     }
 
     QList<app::Message> messages;
+    // Whether any window of the program was on screen while a box was up.
+    bool aWindowWasVisible = false;
     std::function<void(const app::Message&)> whileShown;
 
 private:

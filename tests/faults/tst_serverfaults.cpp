@@ -121,17 +121,12 @@ private Q_SLOTS:
             QVERIFY(sandbox::stop());
             data::OdbcBackend backend;
             MessageRecorder messages;
-            bool windowVisibleDuringTheBox = false;
-            messages.whileShown = [&](const app::Message&) {
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    windowVisibleDuringTheBox |= top->isVisible();
-            };
             {
                 std::unique_ptr<TFMain> w;
                 QVERIFY(returnsInTime(
                     [&] { w = std::make_unique<TFMain>(backend, data::defaultConnectionString); }));
                 QCOMPARE(messages.texts(), QStringList { lookupFailed });
-                QVERIFY(!windowVisibleDuringTheBox);
+                QVERIFY(!messages.aWindowWasVisible);
                 QVERIFY(test::showAndActivate(*w));
                 QVERIFY(gridsEmpty(*w));
                 QCOMPARE(w->LblActu->text(), "");
