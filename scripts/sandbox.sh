@@ -112,7 +112,8 @@ start() {
         fi
         rm -f "$socket" "$pidfile"
         if [ ! -d "$dir/data/mysql" ]; then
-            mariadb-install-db --defaults-file="$dir/my.cnf" --auth-root-authentication-method=normal \
+            # --force and no name resolution: the account lives on the socket, so the host name need not resolve.
+            mariadb-install-db --defaults-file="$dir/my.cnf" --auth-root-authentication-method=normal --force --skip-name-resolve \
                 --skip-test-db >"$dir/install.log" 2>&1 ||
                 { tail -n 20 "$dir/install.log" >&2; die "creating the data folder failed"; }
         fi
