@@ -1,5 +1,7 @@
 #include "common/conversion.h"
 
+#include "common/text.h"
+
 #include <limits>
 
 namespace halvreton {
@@ -22,11 +24,6 @@ int hexDigitValue(QChar c)
     if (u >= u'A' && u <= u'F')
         return u - u'A' + 10;
     return -1;
-}
-
-bool isDecimalDigit(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
 // Length of the hexadecimal prefix at position i, or 0 when there is none.

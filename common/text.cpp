@@ -26,8 +26,7 @@ QString trimControlAndBlanks(const QString& text)
 
 bool isAllDecimalDigits(const QString& text)
 {
-    return std::all_of(
-        text.begin(), text.end(), [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; });
+    return std::all_of(text.begin(), text.end(), isDecimalDigit);
 }
 
 QString paddedIde(std::int64_t ide)

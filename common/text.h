@@ -11,6 +11,12 @@ inline const QString dashMarker = QStringLiteral("-");
 // Removes every leading and trailing character whose code is 32 or less.
 QString trimControlAndBlanks(const QString& text);
 
+// True for the ASCII digits 0-9 only.
+inline bool isDecimalDigit(QChar c)
+{
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
 // True when every character is a decimal digit 0-9; the empty text passes.
 bool isAllDecimalDigits(const QString& text);
 

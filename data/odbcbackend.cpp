@@ -87,6 +87,10 @@ std::unique_ptr<BackendConnection> OdbcBackend::connect(const QString& connectio
     static std::atomic<int> serial = 0;
     const QString name = QStringLiteral("halvreton-odbc-%1").arg(++serial);
     const QString dataSource = connectionStringValue(connectionString, QStringLiteral("Data Source"));
+    // ODBC forbids these characters in a data source name; the name goes into the driver's text as is.
+    static const QRegularExpression forbidden(QStringLiteral("[][{}(),;?*=!@\\\\]"));
+    if (dataSource.contains(forbidden))
+        throw DataError(QStringLiteral("the data source name is not valid: ") + dataSource);
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
         // Wide decimals (a line number of 19 digits) come as their exact digits, not as a double.
@@ -96,11 +100,6 @@ std::unique_ptr<BackendConnection> OdbcBackend::connect(const QString& connectio
         database.setDatabaseName(dataSource);
         database.setUserName(braced(connectionStringValue(connectionString, QStringLiteral("User ID"))));
         database.setPassword(braced(connectionStringValue(connectionString, QStringLiteral("Password"))));
-        if (dataSource.contains(QRegularExpression(QStringLiteral("[][{}(),;?*=!@\\\\]")))) {
-            database = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            throw DataError(QStringLiteral("the data source name is not valid: ") + dataSource);
-        }
         if (!database.isValid() || !database.open()) {
             const QString reason = database.isValid() ? errorText(database.lastError())
                                                       : QStringLiteral("Qt's ODBC driver is not installed");

@@ -162,6 +162,13 @@ private Q_SLOTS:
         QCOMPARE(m_query->fieldAsText("a"), "4");
     }
 
+    void aDataSourceNameThatOdbcForbidsIsRefused()
+    {
+        data::resetConnection(*m_query, "Password=x;User ID=u;Data Source=\"Orvik;DRIVER=x\"");
+        QVERIFY_THROWS_EXCEPTION(DataError, issue({ "SELECT \"1\" AS a" }));
+        QVERIFY(!m_query->hasConnection());
+    }
+
     void aWrongPasswordIsRefusedWithoutShowingIt()
     {
         const QString wrong
