@@ -5,13 +5,40 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMap>
+#include <QStyle>
+#include <QtMath>
 #include <algorithm>
 
 namespace halvreton::app {
 
+namespace {
+
+// The title row. Qt measures every title again for the row's height whenever the columns change;
+// every title is one line in one font, so the height measured once serves for good.
+class GridTitles : public QHeaderView {
+public:
+    explicit GridTitles(QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+    }
+
+    QSize sizeHint() const override
+    {
+        if (m_sizeHint.isEmpty() && count() > 0)
+            m_sizeHint = QHeaderView::sizeHint();
+        return m_sizeHint.isEmpty() ? QHeaderView::sizeHint() : m_sizeHint;
+    }
+
+private:
+    mutable QSize m_sizeHint;
+};
+
+} // namespace
+
 HistoryGrid::HistoryGrid(QWidget* parent)
     : QTableView(parent)
 {
+    setHorizontalHeader(new GridTitles(this));
     verticalHeader()->hide();
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -39,8 +66,46 @@ void HistoryGrid::setModel(QAbstractItemModel* model)
     // Columns are built anew at every open, sized to what they show.
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-        resizeColumnsToContents();
+        fitColumnsToContents();
     });
+}
+
+// The widths that resizeColumnsToContents() gives, measured directly: the style's own measuring
+// lays out every title and cell as a paragraph, which cost more than the lookup's statements.
+void HistoryGrid::fitColumnsToContents()
+{
+    const QAbstractItemModel* source = model();
+    const int columns = source ? source->columnCount() : 0;
+    if (columns == 0)
+        return;
+    QHeaderView* titles = horizontalHeader();
+    const QFontMetrics cellMetrics(font());
+    // In a fixed-pitch font every printable ASCII character advances the same: such values, nearly
+    // all of them, need no shaping to be measured.
+    const qreal fixedAdvance
+        = QFontInfo(font()).fixedPitch() ? QFontMetricsF(font()).horizontalAdvance(u'0') : 0;
+    auto cellWidth = [&](const QString& text) {
+        const bool plainAscii = std::all_of(
+            text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+        return fixedAdvance > 0 && plainAscii ? qCeil(text.size() * fixedAdvance)
+                                              : cellMetrics.horizontalAdvance(text);
+    };
+    const int cellMargins
+        = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
+    const int rows = source->rowCount();
+    for (int column = 0; column < columns; ++column) {
+        const QString title = source->headerData(column, Qt::Horizontal).toString();
+        auto cached = m_titleWidths.constFind(title);
+        if (cached == m_titleWidths.cend())
+            cached = m_titleWidths.insert(title, titles->sectionSizeHint(column));
+        int width = *cached;
+        for (int row = 0; row < rows; ++row) {
+            const QString text = source->index(row, column).data().toString();
+            width = qMax(width, cellWidth(text) + cellMargins);
+        }
+        titles->resizeSection(
+            column, qBound(titles->minimumSectionSize(), width, titles->maximumSectionSize()));
+    }
 }
 
 QString HistoryGrid::selectedText() const

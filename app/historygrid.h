@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QTableView>
 
 namespace halvreton::app {
@@ -20,6 +21,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void fitColumnsToContents();
+
+    // Column titles repeat at every open: their widths are measured once.
+    QHash<QString, int> m_titleWidths;
 };
 
 } // namespace halvreton::app

@@ -236,6 +236,44 @@ private Q_SLOTS:
         f.w.QryHistInicFirm->close();
         QCOMPARE(grid->model()->columnCount(), 0);
     }
+
+    // Every column is as wide as Qt's own sizing to contents would make it: its whole title and its
+    // widest value show, accented and wide characters included.
+    void columnsFitTheirTitlesAndValues()
+    {
+        Fixture f;
+        data::QueryResult firmware;
+        firmware.columns = { "IDE", "IMEI", "SIM", "FV", "Obse", "FechHora" };
+        firmware.rows = { { "0000123", "350000000000123", "*00", "7.2.1",
+            "arranque en frío, ñandú — ＷＩＤＥ", QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9)) } };
+        f.backend.answer("FROM HistInicFirm\r\nWHERE IDE=0000123 AND", firmware);
+        QVERIFY(test::showAndActivate(f.w));
+        f.w.CmbBoxItem->setCurrentIndex(1);
+        f.w.EdtItem->setText("123");
+        f.w.BtnConsDatoClick(f.w.BtnConsDato);
+        QCOMPARE(f.messages.texts(), QStringList());
+
+        for (app::HistoryGrid* grid : { f.w.DBGridHistLine, f.w.DBGridHistPara, f.w.DBGridHistInicFirm }) {
+            QHeaderView* titles = grid->horizontalHeader();
+            QVERIFY(grid->model()->columnCount() > 1);
+            for (int column = 0; column < grid->model()->columnCount(); ++column) {
+                const QAbstractItemView* view = grid; // sizeHintForColumn() is public here
+                const int qtWidth = qMax(view->sizeHintForColumn(column), titles->sectionSizeHint(column));
+                QVERIFY2(qAbs(grid->columnWidth(column) - qtWidth) <= 1,
+                    qPrintable(QStringLiteral("%1 column %2: %3 px, Qt's sizing %4 px (cells %5, title %6)")
+                                   .arg(grid->objectName())
+                                   .arg(column)
+                                   .arg(grid->columnWidth(column))
+                                   .arg(qtWidth)
+                                   .arg(view->sizeHintForColumn(column))
+                                   .arg(titles->sectionSizeHint(column))));
+            }
+            // The title row keeps the height of one line of titles however often the columns change.
+            QVERIFY(titles->sizeHint().height() >= QFontMetrics(titles->font()).height());
+        }
+        QCOMPARE(f.w.DBGridHistInicFirm->model()->index(0, 4).data().toString(),
+            "arranque en frío, ñandú — ＷＩＤＥ");
+    }
 };
 
 int main(int argc, char** argv)
