@@ -1,215 +1,101 @@
-// halvreton-bench [--rounds N] [--ides N] [--lines N]
+// halvreton-bench [--lookups N] [--rounds N] [--memory-rows N]
+//                 [--only lookups|reports|idelist|startup|memory]
 //
-// 1. Normalising and ordering an IDE list of N lines typed in descending order, in memory and with
-//    the text written back into a text field.
-// 2. A whole report of N IDEs run by the report button's handler of the real window, next to a
-//    plain loop that sends the same statements through the same ODBC data source with QSqlQuery
-//    and fetches every row. Needs the sandbox (scripts/bench.sh starts one with the
-//    large demo data set).
+// The program's figures against the sandbox loaded with the large demo data set (scripts/bench.sh
+// starts one), each beside the plain figure measured in the same run where there is one: lookups of
+// each kind, the server's plan for every statement, reports of 1,000 and 10,000 IDEs, the IDE list's
+// pass and ordering, start-up to the first paint and the peak memory after a large report. Prints a
+// Markdown table for the README; exits 1 when a goal is missed.
 
-#include "app/UMain.h"
-#include "app/messagebox.h"
-#include "common/text.h"
-#include "data/connectionstring.h"
-#include "data/odbcbackend.h"
-#include "data/queryobject.h"
-#include "report/firmwarereport.h"
-#include "report/idelist.h"
+#include "benchsupport.h"
+#include "lookupbench.h"
+#include "plainodbc.h"
+#include "processbench.h"
+#include "qtsqlloop.h"
+#include "reportbench.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QTextCursor>
-#include <algorithm>
+#include <QFile>
+#include <QSysInfo>
 #include <cstdio>
+#include <sqlext.h>
+#include <thread>
 
 using namespace halvreton;
+using namespace halvreton::bench;
 
 namespace {
 
-double median(QList<double> values)
+QString cpuModel()
 {
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    QFile cpuInfo(QStringLiteral("/proc/cpuinfo"));
+    if (cpuInfo.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : cpuInfo.readAll().split('\n')) {
+            if (line.startsWith("model name"))
+                return QString::fromLatin1(line.mid(line.indexOf(':') + 1).trimmed());
+        }
+    }
+    return QStringLiteral("unknown processor");
 }
 
-void print(const char* what, const QList<double>& ms)
+void printMachine(PlainOdbc& plain)
 {
-    std::printf("%-58s median %9.1f ms  (min %.1f, max %.1f, %lld rounds)\n", what, median(ms),
-        *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
-        qlonglong(ms.size()));
+    const QList<QStringList> server = plain.rows(QStringLiteral(
+        "SELECT VERSION(), (SELECT COUNT(*) FROM HistInicFirm), (SELECT COUNT(DISTINCT IDE) FROM HistLine)"));
+    std::printf("machine: %s, %u cores, %s; Qt %s; MariaDB %s; %s firmware rows, %s terminals\n\n",
+        qPrintable(cpuModel()), std::thread::hardware_concurrency(),
+        qPrintable(QSysInfo::prettyProductName()), qVersion(), qPrintable(server.at(0).at(0)),
+        qPrintable(server.at(0).at(1)), qPrintable(server.at(0).at(2)));
     std::fflush(stdout);
-}
-
-void benchIdeList(int lines, int rounds)
-{
-    QStringList typed;
-    for (int i = lines; i > 0; --i)
-        typed.append(QString::number(i * 97 % 10000000));
-    const QString text = typed.join(u'\n') + u'\n';
-
-    QList<double> inMemory;
-    QList<double> withField;
-    QPlainTextEdit field;
-    field.show();
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        const report::IdeList list = report::normaliseIdeList(text);
-        inMemory.append(timer.nsecsElapsed() / 1e6);
-        if (!list.accepted || list.ides.size() != lines) {
-            std::fprintf(stderr, "the list was not accepted\n");
-            std::exit(1);
-        }
-
-        field.setPlainText(text);
-        timer.restart();
-        const report::IdeList again = report::normaliseIdeList(field.toPlainText());
-        QTextCursor cursor(field.document());
-        cursor.select(QTextCursor::Document);
-        cursor.insertText(again.text);
-        withField.append(timer.nsecsElapsed() / 1e6);
-    }
-    const QByteArray title
-        = QStringLiteral("IDE list of %1 lines, normalised and ordered").arg(lines).toUtf8();
-    print(title.constData(), inMemory);
-    print("  the same, read from and written back into a text field", withField);
-}
-
-QStringList sampleIdes(int count)
-{
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("sample"));
-    db.setDatabaseName(QStringLiteral("Orvik"));
-    db.setUserName(data::connectionStringValue(data::defaultConnectionString, QStringLiteral("User ID")));
-    db.setPassword(data::connectionStringValue(data::defaultConnectionString, QStringLiteral("Password")));
-    QStringList ides;
-    if (db.open()) {
-        QSqlQuery query(db);
-        query.exec(
-            QStringLiteral("SELECT IDE FROM HistLine WHERE IDE >= 1000000 ORDER BY IDE LIMIT %1").arg(count));
-        while (query.next())
-            ides.append(query.value(0).toString());
-    }
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("sample"));
-    return ides;
-}
-
-double plainLoop(const QStringList& statements)
-{
-    const QString name = QStringLiteral("plain");
-    double ms = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        db.setDatabaseName(QStringLiteral("Orvik"));
-        db.setUserName(data::connectionStringValue(data::defaultConnectionString, QStringLiteral("User ID")));
-        db.setPassword(
-            data::connectionStringValue(data::defaultConnectionString, QStringLiteral("Password")));
-        QElapsedTimer timer;
-        timer.start();
-        if (!db.open()) {
-            std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
-            std::exit(1);
-        }
-        qlonglong rows = 0;
-        for (const QString& statement : statements) {
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            if (!query.exec(statement)) {
-                std::fprintf(stderr, "statement failed: %s\n", qPrintable(query.lastError().text()));
-                std::exit(1);
-            }
-            while (query.next()) {
-                for (int i = 0; i < 5; ++i)
-                    query.value(i);
-                ++rows;
-            }
-        }
-        ms = timer.nsecsElapsed() / 1e6;
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ms;
-}
-
-// The whole report as the user runs it: the button's handler of the real window (shown offscreen),
-// from the typed list to the last row in the report area.
-double wholeReport(const QStringList& ides, qsizetype* rowsOut)
-{
-    data::OdbcBackend backend;
-    QStringList messages;
-    app::setMessageFunction([&](const app::Message& message) { messages.append(message.text); });
-    TFMain window(backend, data::defaultConnectionString);
-    window.show();
-    window.MemoIDEs->setPlainText(ides.join(u'\n'));
-    messages.clear();
-    QElapsedTimer timer;
-    timer.start();
-    window.BtnGeneRepoClick(window.BtnGeneRepo);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    if (messages != QStringList { report::reportDoneMessage }) {
-        std::fprintf(stderr, "the report failed: %s\n", qPrintable(messages.join(u' ')));
-        std::exit(1);
-    }
-    *rowsOut = window.MemoRepo->document()->blockCount() - 2; // the header line and the final empty line
-    return ms;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    int rounds = 5;
-    int ideCount = 10000;
-    int lines = 100000;
-    const QStringList args = app.arguments();
+    if (isChild(argc, argv))
+        return runChild(argc, argv);
+
+    QApplication application(argc, argv);
+    int lookupRounds = 200;
+    int rounds = 7;
+    int memoryRows = 100000;
+    QString only;
+    const QStringList args = application.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args.at(i) == u"--rounds")
+        if (args.at(i) == u"--lookups")
+            lookupRounds = args.at(i + 1).toInt();
+        else if (args.at(i) == u"--rounds")
             rounds = args.at(i + 1).toInt();
-        else if (args.at(i) == u"--ides")
-            ideCount = args.at(i + 1).toInt();
-        else if (args.at(i) == u"--lines")
-            lines = args.at(i + 1).toInt();
+        else if (args.at(i) == u"--memory-rows")
+            memoryRows = args.at(i + 1).toInt();
+        else if (args.at(i) == u"--only")
+            only = args.at(i + 1);
     }
 
-    benchIdeList(lines, rounds);
-    if (ideCount <= 0)
-        return 0;
+    const Account account = programAccount();
+    PlainOdbc plain(account.dataSource, account.user, account.password);
+    QtSqlLoop qtSql(account);
+    printMachine(plain);
 
-    const QStringList ides = sampleIdes(ideCount);
-    if (ides.size() < ideCount) {
-        std::fprintf(stderr, "the sandbox holds %lld terminals, fewer than %d: load the large data set\n",
-            qlonglong(ides.size()), ideCount);
-        return 1;
+    FigureTable table;
+    QStringList sent;
+    auto wanted = [&](const char* part) { return only.isEmpty() || only == QLatin1String(part); };
+    if (wanted("lookups"))
+        benchLookups(table, plain, qtSql, lookupRounds, sent);
+    if (wanted("reports")) {
+        benchReport(table, plain, qtSql, 1000, rounds, sent);
+        benchReport(table, plain, qtSql, 10000, rounds, sent);
     }
-    QStringList statements;
-    QStringList padded;
-    for (const QString& ide : ides) {
-        padded.append(paddedIde(ide.toLongLong()));
-        statements.append(
-            report::reportStatement(padded.last()).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    if (!sent.isEmpty())
+        explainStatements(table, plain, sent);
+    if (wanted("idelist")) {
+        benchIdeListPass(table, 10000, rounds);
+        benchIdeListPass(table, 100000, rounds);
     }
-
-    QList<double> reportMs;
-    QList<double> plainMs;
-    qsizetype rows = 0;
-    wholeReport(padded.mid(0, 200), &rows); // warm the server's caches
-    for (int round = 0; round < rounds; ++round) {
-        plainMs.append(plainLoop(statements));
-        reportMs.append(wholeReport(padded, &rows));
-    }
-    const QByteArray title = QStringLiteral("Report of %1 IDEs (%2 rows), the window report handler")
-                                 .arg(ideCount)
-                                 .arg(rows)
-                                 .toUtf8();
-    print(title.constData(), reportMs);
-    print("  plain QSqlQuery loop over the same statements", plainMs);
-    std::printf("  ratio report / plain loop: %.2f\n", median(reportMs) / median(plainMs));
-    return 0;
+    if (wanted("startup"))
+        benchStartUp(table, rounds);
+    if (wanted("memory"))
+        benchPeakMemory(table, sampleIdes(plain, memoryRows, true));
+    return table.print() ? 0 : 1;
 }

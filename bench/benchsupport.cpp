@@ -1,0 +1,98 @@
+#include "benchsupport.h"
+
+#include "data/connectionstring.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace halvreton::bench {
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
+}
+
+QString milliseconds(double ms)
+{
+    if (ms >= 100)
+        return QStringLiteral("%L1 ms").arg(ms, 0, 'f', 0);
+    return QStringLiteral("%L1 ms").arg(ms, 0, 'f', ms >= 10 ? 1 : 2);
+}
+
+void FigureTable::add(Figure figure)
+{
+    std::printf("  %s: %s%s%s%s  [goal %s: %s]\n", qPrintable(figure.what), qPrintable(figure.program),
+        figure.plain.isEmpty() ? "" : qPrintable(QStringLiteral(", plain ") + figure.plain),
+        figure.ratio.isEmpty() ? "" : qPrintable(QStringLiteral(", ratio ") + figure.ratio),
+        figure.qtSql.isEmpty() ? "" : qPrintable(QStringLiteral(", Qt SQL alone ") + figure.qtSql),
+        qPrintable(figure.goal), figure.met ? "met" : "MISSED");
+    std::fflush(stdout);
+    m_figures.append(std::move(figure));
+}
+
+bool FigureTable::print() const
+{
+    std::printf(
+        "\n| case | the program | plain ODBC, same run | ratio | goal | met | Qt SQL alone, same run |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    bool allMet = true;
+    for (const Figure& figure : m_figures) {
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", qPrintable(figure.what),
+            qPrintable(figure.program), figure.plain.isEmpty() ? "—" : qPrintable(figure.plain),
+            figure.ratio.isEmpty() ? "—" : qPrintable(figure.ratio), qPrintable(figure.goal),
+            figure.met ? "yes" : "**no**", figure.qtSql.isEmpty() ? "—" : qPrintable(figure.qtSql));
+        allMet = allMet && figure.met;
+    }
+    std::fflush(stdout);
+    return allMet;
+}
+
+Account programAccount()
+{
+    using data::connectionStringValue;
+    const QString& text = data::defaultConnectionString;
+    return { connectionStringValue(text, QStringLiteral("Data Source")),
+        connectionStringValue(text, QStringLiteral("User ID")),
+        connectionStringValue(text, QStringLiteral("Password")) };
+}
+
+namespace {
+
+class LoggingConnection : public data::BackendConnection {
+public:
+    LoggingConnection(std::unique_ptr<data::BackendConnection> connection, QStringList& statements)
+        : m_connection(std::move(connection))
+        , m_statements(statements)
+    {
+    }
+    data::QueryResult execute(const QString& statement) override
+    {
+        m_statements.append(statement);
+        return m_connection->execute(statement);
+    }
+
+private:
+    std::unique_ptr<data::BackendConnection> m_connection;
+    QStringList& m_statements;
+};
+
+} // namespace
+
+std::unique_ptr<data::BackendConnection> LoggingBackend::connect(const QString& connectionString)
+{
+    ++connections;
+    return std::make_unique<LoggingConnection>(m_backend.connect(connectionString), statements);
+}
+
+void failBench(const QString& message)
+{
+    std::fprintf(stderr, "bench: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+} // namespace halvreton::bench

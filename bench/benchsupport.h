@@ -1,0 +1,66 @@
+#pragma once
+
+#include "data/backend.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace halvreton::bench {
+
+double median(QList<double> values);
+
+// One line of the figures table: the program's figure, the plain figure measured beside it in the
+// same run (if any), and the goal.
+struct Figure {
+    QString what {};
+    QString program {};
+    QString plain {};
+    QString ratio {};
+    QString goal {};
+    bool met = true;
+    // The same statements through Qt SQL alone, where measured.
+    QString qtSql {};
+};
+
+class FigureTable {
+public:
+    void add(Figure figure);
+    // Prints the table as Markdown, ready for the README, and says whether every goal was met.
+    bool print() const;
+
+private:
+    QList<Figure> m_figures;
+};
+
+QString milliseconds(double ms);
+
+// The data source and account the program uses by default.
+struct Account {
+    QString dataSource;
+    QString user;
+    QString password;
+};
+Account programAccount();
+
+// A backend that passes everything through to another one and keeps each statement text it sends.
+class LoggingBackend : public data::Backend {
+public:
+    explicit LoggingBackend(data::Backend& backend)
+        : m_backend(backend)
+    {
+    }
+    std::unique_ptr<data::BackendConnection> connect(const QString& connectionString) override;
+
+    QStringList statements;
+    int connections = 0;
+
+private:
+    data::Backend& m_backend;
+};
+
+// Stops the benchmark with a message.
+[[noreturn]] void failBench(const QString& message);
+
+} // namespace halvreton::bench

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "benchsupport.h"
+
+#include <QString>
+
+namespace halvreton::bench {
+
+// The same statements through Qt's ODBC driver and nothing else: one connection, one forward-only
+// QSqlQuery per statement, every value read. What the program adds on top of Qt SQL shows against
+// this figure; what Qt SQL adds on top of ODBC shows against the plain ODBC loop.
+class QtSqlLoop {
+public:
+    explicit QtSqlLoop(const Account& account);
+    ~QtSqlLoop();
+    QtSqlLoop(const QtSqlLoop&) = delete;
+    QtSqlLoop& operator=(const QtSqlLoop&) = delete;
+
+    qsizetype run(const QString& statement);
+
+private:
+    QString m_name;
+};
+
+} // namespace halvreton::bench
