@@ -323,10 +323,20 @@ void TFMain::MemoIDEsChange(QObject*)
 void TFMain::BtnConsDatoClick(QObject* sender)
 {
     setBusy(true);
-    lookup::runLookup({ *QryAux, *QryHistLine, *QryHistPara, *QryHistInicFirm }, m_connectionString,
-        CmbBoxItem->currentText(), EdtItem->text(),
-        { [this](const QString& key) { EdtItem->setText(key); },
-            [this](FirmwareStatus status) { setFirmwareStatus(status); }, app::showError });
+    {
+        // A lookup closes and opens each query object up to three times: its grid is rebuilt once,
+        // when the lookup is done, or before a message box comes up, so that the box shows the grids
+        // as they are.
+        data::HeldLinks grids { DataSourHistLine, DataSourHistPara, DataSourHistInicFirm };
+        lookup::runLookup({ *QryAux, *QryHistLine, *QryHistPara, *QryHistInicFirm }, m_connectionString,
+            CmbBoxItem->currentText(), EdtItem->text(),
+            { [this](const QString& key) { EdtItem->setText(key); },
+                [this](FirmwareStatus status) { setFirmwareStatus(status); },
+                [&grids](const QString& text) {
+                    grids.release();
+                    app::showError(text);
+                } });
+    }
     setBusy(false);
     if (sender) {
         EdtItem->setFocus(Qt::OtherFocusReason);

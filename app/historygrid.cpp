@@ -93,6 +93,8 @@ void HistoryGrid::fitColumnsToContents()
     const int cellMargins
         = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
     const int rows = source->rowCount();
+    const int narrowest = titles->minimumSectionSize();
+    const int widest = titles->maximumSectionSize();
     for (int column = 0; column < columns; ++column) {
         const QString title = source->headerData(column, Qt::Horizontal).toString();
         auto cached = m_titleWidths.constFind(title);

@@ -11,9 +11,11 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 using namespace halvreton;
@@ -278,6 +280,53 @@ private Q_SLOTS:
         QCOMPARE(w.DataSourHistLine->rowCount(), 1); // the previous views stay
     }
 
+    // A lookup closes and opens each query object up to three times; each grid is rebuilt once, with
+    // the final result.
+    void aLookupRebuildsEachGridOnce_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("shownIdes"); // the IDE column of the three grids afterwards
+        QTest::newRow("IDE found") << 1 << "123" << QStringList { "0000123", "0000123", "0000123" };
+        QTest::newRow("IMEI not found") << 2 << "350" << QStringList { "-", "-", "-" };
+        QTest::newRow("line not found") << 0 << "910000123" << QStringList { "-", "-", "-" };
+    }
+
+    void aLookupRebuildsEachGridOnce()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, key);
+        QFETCH(QStringList, shownIdes);
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+        const QList<data::ResultTableModel*> links { w.DataSourHistLine, w.DataSourHistPara,
+            w.DataSourHistInicFirm };
+        std::vector<std::unique_ptr<QSignalSpy>> rebuilds;
+        for (data::ResultTableModel* link : links)
+            rebuilds.push_back(std::make_unique<QSignalSpy>(link, &QAbstractItemModel::modelReset));
+        w.CmbBoxItem->setCurrentIndex(kind);
+        w.EdtItem->setText(key);
+        f.backend.clearStatements();
+        QTest::mouseClick(w.BtnConsDato, Qt::LeftButton);
+        QCOMPARE(f.messages.texts(), QStringList());
+        QVERIFY(f.backend.texts().size() >= 3);
+        QStringList ides;
+        for (qsizetype i = 0; i < links.size(); ++i) {
+            QCOMPARE(rebuilds.at(i)->count(), 1);
+            ides.append(links.at(i)->index(0, 0).data().toString());
+        }
+        QCOMPARE(ides, shownIdes);
+
+        // A key that is refused leaves the grids as they are, without a rebuild.
+        for (auto& spy : rebuilds)
+            spy->clear();
+        w.EdtItem->setText("1 2");
+        QTest::mouseClick(w.BtnConsDato, Qt::LeftButton);
+        for (auto& spy : rebuilds)
+            QCOMPARE(spy->count(), 0);
+    }
+
     void aFailedLookupEmptiesTheGrids()
     {
         Fixture f;
@@ -285,8 +334,15 @@ private Q_SLOTS:
         QVERIFY(test::showAndActivate(w));
         w.CmbBoxItem->setCurrentIndex(1);
         w.EdtItem->setText("2147483648");
+        // The grids are empty by the time the box comes up, the views' columns included.
+        QList<int> columnsDuringTheBox;
+        f.messages.whileShown = [&](const app::Message&) {
+            for (app::HistoryGrid* grid : { w.DBGridHistLine, w.DBGridHistPara, w.DBGridHistInicFirm })
+                columnsDuringTheBox << grid->model()->columnCount() << grid->horizontalHeader()->count();
+        };
         QTest::mouseClick(w.BtnConsDato, Qt::LeftButton);
         QCOMPARE(f.messages.texts(), QStringList { "Se produjo un error durante la consulta." });
+        QCOMPARE(columnsDuringTheBox, QList<int>(6, 0));
         for (auto* model : { w.DataSourHistLine, w.DataSourHistPara, w.DataSourHistInicFirm })
             QCOMPARE(model->columnCount(), 0);
         for (QWidget* control : busyControls(w))

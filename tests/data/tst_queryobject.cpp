@@ -181,6 +181,46 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 0);
     }
 
+    // A held link keeps what it showed however often its query object changes, and is rebuilt once,
+    // from the result of the moment, when released.
+    void aHeldLinkIsRebuiltOnceWhenReleased()
+    {
+        RecordingBackend backend;
+        QueryObject query(backend, "QryHistLine");
+        query.assignConnectionString(connection);
+        data::ResultTableModel model(&query);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        data::issueStatement(query, { "SELECT \"0000001\" AS IDE, \"-\" AS Line" });
+        QSignalSpy rebuilds(&model, &QAbstractItemModel::modelReset);
+
+        {
+            data::HeldLinks held { &model };
+            query.close();
+            data::issueStatement(query, { "SELECT \"0000002\" AS IDE" });
+            data::issueStatement(query, { "SELECT \"0000003\" AS IDE, \"7\" AS Line, \"x\" AS Extra" });
+            QCOMPARE(rebuilds.count(), 0);
+            QCOMPARE(model.columnCount(), 2);
+            QCOMPARE(model.index(0, 0).data().toString(), "0000001");
+        }
+        QCOMPARE(rebuilds.count(), 1);
+        QCOMPARE(model.columnCount(), 3);
+        QCOMPARE(model.index(0, 0).data().toString(), "0000003");
+        QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), "Extra");
+
+        // Released without a change in between: nothing to rebuild. Released early: rebuilt at once.
+        {
+            data::HeldLinks held { &model };
+        }
+        QCOMPARE(rebuilds.count(), 1);
+        data::HeldLinks held { &model };
+        query.close();
+        held.release();
+        QCOMPARE(rebuilds.count(), 2);
+        QCOMPARE(model.columnCount(), 0);
+        data::issueStatement(query, { "SELECT \"0000004\" AS IDE" });
+        QCOMPARE(rebuilds.count(), 3);
+    }
+
     void sqlValueAcceptsOnlyDigitsAndTheDash_data()
     {
         QTest::addColumn<QString>("value");
