@@ -105,8 +105,7 @@ void HistoryGrid::fitColumnsToContents()
             const QString text = source->index(row, column).data().toString();
             width = qMax(width, cellWidth(text) + cellMargins);
         }
-        titles->resizeSection(
-            column, qBound(titles->minimumSectionSize(), width, titles->maximumSectionSize()));
+        titles->resizeSection(column, qBound(narrowest, width, widest));
     }
 }
 
