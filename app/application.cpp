@@ -13,6 +13,8 @@ Application::Application(int& argc, char** argv)
     // The application name only: a display name would be appended to every window caption on X11.
     setApplicationName(QStringLiteral("Halvreton"));
     setOrganizationName(QStringLiteral("Halvreton"));
+    // The installed desktop entry, which Wayland desktops match the window to.
+    setDesktopFileName(QStringLiteral("org.halvreton.Halvreton"));
     setWindowIcon(QIcon(QStringLiteral(":/halvreton/halvreton.svg")));
 }
 

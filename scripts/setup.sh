@@ -11,6 +11,7 @@ packages=(
     unixodbc unixodbc-dev odbc-mariadb
     mariadb-server mariadb-client
     fonts-liberation
+    dpkg-dev file desktop-file-utils
     xvfb xauth imagemagick x11-utils
     clang libclang-rt-14-dev
 )

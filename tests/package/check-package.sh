@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The installed program: `cmake --install` lays out the executable, the desktop entry and the icon;
+# the Debian package made by CPack declares what the program needs at run time and holds the same
+# files; the program, unpacked from the package, starts from its desktop entry's command on a data
+# source registered as the README shows, and runs its start-up lookup on the sandbox.
+#
+# Needs: HALVRETON_BUILD_DIR (a complete build), HALVRETON_SANDBOX_DIR (the running sandbox).
+set -euo pipefail
+build=${HALVRETON_BUILD_DIR:?}
+sandbox=${HALVRETON_SANDBOX_DIR:?}
+work=$(mktemp -d)
+program_pid=
+cleanup() {
+    if [ -n "$program_pid" ]; then
+        kill "$program_pid" 2>/dev/null || true
+        wait "$program_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+check() { # check DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok   $what"
+    else
+        echo "FAIL $what"
+        failures=$((failures + 1))
+    fi
+}
+
+app_id=org.halvreton.Halvreton
+entry=usr/share/applications/$app_id.desktop
+icon=usr/share/icons/hicolor/scalable/apps/$app_id.svg
+
+# Debian 12's validator (desktop-file-utils 0.26) knows entry versions up to 1.4 only and rejects
+# "Version=1.5" as unknown. Version 1.5 added no key that the entry may not use under 1.4, so an
+# older validator checks every key of the entry declared as 1.4.
+validate_entry() { # validate_entry FILE
+    if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' desktop-file-utils)" ge 0.27; then
+        desktop-file-validate "$1"
+        return
+    fi
+    grep -qx 'Version=1.5' "$1" || return 1
+    sed 's/^Version=1\.5$/Version=1.4/' "$1" >"$work/entry-as-1.4.desktop"
+    desktop-file-validate "$work/entry-as-1.4.desktop"
+}
+
+files_in_place() { # files_in_place ROOT
+    [ -x "$1/usr/bin/halvreton" ] && [ -f "$1/$entry" ] && [ -s "$1/$icon" ]
+}
+
+echo "== cmake --install"
+DESTDIR=$work/installed cmake --install "$build" --prefix /usr >/dev/null
+check "the executable, the desktop entry and the icon under the prefix" files_in_place "$work/installed"
+check "desktop-file-validate accepts the entry" validate_entry "$work/installed/$entry"
+check "the icon is an SVG picture" grep -q '<svg' "$work/installed/$icon"
+
+echo "== cpack -G DEB"
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null)
+deb=$(ls "$work"/package/halvreton_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for needed in libqt6sql6-odbc qt6-qpa-plugins libqt6svg6 unixodbc odbc-mariadb libqt6widgets6 libqt6sql6; do
+    check "the package depends on $needed" grep -Eq "(^|, )$needed( |,|$)" <<<"$depends"
+done
+check "the package is for this machine's architecture" \
+    test "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)"
+
+root=$work/root
+dpkg -x "$deb" "$root"
+check "the unpacked package holds the executable, the entry and the icon" files_in_place "$root"
+check "desktop-file-validate accepts the packaged entry" validate_entry "$root/$entry"
+check "the package installs nothing outside /usr" test "$(ls "$root")" = usr
+
+echo "== the program started by its desktop entry's command"
+command=$(sed -n 's/^Exec=//p' "$root/$entry")
+# A data source registered as an operator would, for the sandbox's server (its socket, no network).
+mkdir -p "$work/odbc" "$work/config"
+cp "$sandbox/odbcinst.ini" "$work/odbc/odbcinst.ini"
+cat >"$work/odbc/odbc.ini" <<INI
+[Orvik]
+Driver=MariaDB Unicode
+SOCKET=$sandbox/mysqld.sock
+DATABASE=orvik
+CHARSET=utf8mb4
+NO_SSPS=1
+INI
+sql() { "$HALVRETON_SANDBOX_SCRIPT" sql -N -e "$1"; }
+account_connections() { sql "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = 'Belvora-v3.0.0'"; }
+before=$(account_connections)
+log_size=$(stat -c %s "$sandbox/general.log")
+PATH=$root/usr/bin:$PATH ODBCSYSINI=$work/odbc ODBCINI=$work/odbc/odbc.ini XDG_CONFIG_HOME=$work/config \
+    QT_QPA_PLATFORM=offscreen $command >"$work/program.log" 2>&1 &
+program_pid=$!
+connected=0
+for _ in $(seq 100); do
+    if [ "$(account_connections)" -ge $((before + 3)) ]; then
+        connected=1
+        break
+    fi
+    sleep 0.1
+done
+check "the program holds its three start-up connections" test "$connected" = 1
+check "the start-up lookup reached the server" \
+    grep -q 'SELECT "-" AS IDE, "-" AS Line' <(tail -c +$((log_size + 1)) "$sandbox/general.log")
+check "the program is still running" kill -0 "$program_pid"
+
+if [ "$failures" != 0 ]; then
+    echo "$failures check(s) failed; the program's output:"
+    cat "$work/program.log"
+    exit 1
+fi
