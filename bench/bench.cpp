@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     if (wanted("lookups"))
         benchLookups(table, plain, qtSql, lookupRounds, sent);
     if (wanted("reports")) {
-        benchReport(table, plain, qtSql, 1000, rounds, sent);
+        benchReport(table, plain, qtSql, 1000, 3 * rounds, sent); // short: more rounds against the noise
         benchReport(table, plain, qtSql, 10000, rounds, sent);
     }
     if (!sent.isEmpty())
