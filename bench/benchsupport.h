@@ -2,6 +2,7 @@
 
 #include "data/backend.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,17 @@ public:
 private:
     data::Backend& m_backend;
 };
+
+// The milliseconds that `loop` (anything with run(statement)) takes to send the statements one
+// after the other.
+template <typename Loop> double timeStatements(Loop& loop, const QStringList& statements)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& statement : statements)
+        loop.run(statement);
+    return timer.nsecsElapsed() / 1e6;
+}
 
 // Stops the benchmark with a message.
 [[noreturn]] void failBench(const QString& message);

@@ -94,15 +94,6 @@ public:
     TFMain window;
 };
 
-template <typename Loop> double plainLoop(Loop& loop, const QStringList& statements)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (const QString& statement : statements)
-        loop.run(statement);
-    return timer.nsecsElapsed() / 1e6;
-}
-
 } // namespace
 
 void benchLookups(FigureTable& table, PlainOdbc& plain, QtSqlLoop& qtSql, int rounds, QStringList& sent)
@@ -135,8 +126,8 @@ void benchLookups(FigureTable& table, PlainOdbc& plain, QtSqlLoop& qtSql, int ro
         for (int round = 0; round < rounds; ++round) {
             const std::function<void()> measures[] = {
                 [&] { programMs.append(lookups.lookUp(kind, terminals.at(round).key(kind))); },
-                [&] { plainMs.append(plainLoop(plain, statements.at(round))); },
-                [&] { qtSqlMs.append(plainLoop(qtSql, statements.at(round))); },
+                [&] { plainMs.append(timeStatements(plain, statements.at(round))); },
+                [&] { qtSqlMs.append(timeStatements(qtSql, statements.at(round))); },
             };
             for (int i = 0; i < 3; ++i)
                 measures[(round + i) % 3]();

@@ -127,13 +127,6 @@ void benchReport(
         QApplication::processEvents();
         return ms;
     };
-    auto loop = [&](auto& through) {
-        QElapsedTimer timer;
-        timer.start();
-        for (const QString& statement : statements)
-            through.run(statement);
-        return timer.nsecsElapsed() / 1e6;
-    };
 
     wholeReport(); // the server's caches warm
     QList<double> programMs;
@@ -142,8 +135,8 @@ void benchReport(
     for (int round = 0; round < rounds; ++round) {
         const std::function<void()> measures[] = {
             [&] { programMs.append(wholeReport()); },
-            [&] { plainMs.append(loop(plain)); },
-            [&] { qtSqlMs.append(loop(qtSql)); },
+            [&] { plainMs.append(timeStatements(plain, statements)); },
+            [&] { qtSqlMs.append(timeStatements(qtSql, statements)); },
         };
         for (int i = 0; i < 3; ++i)
             measures[(round + i) % 3]();
