@@ -13,8 +13,9 @@ namespace halvreton::app {
 
 namespace {
 
-// The title row. Qt measures every title again for the row's height whenever the columns change;
-// every title is one line in one font, so the height measured once serves for good.
+// The title row. Every title is one line in the row's font, so what Qt would measure again whenever
+// the columns change (each title's width, and every title for the row's height) is measured once,
+// and again only when the font or the style changes.
 class GridTitles : public QHeaderView {
 public:
     explicit GridTitles(QWidget* parent)
@@ -29,8 +30,28 @@ public:
         return m_sizeHint.isEmpty() ? QHeaderView::sizeHint() : m_sizeHint;
     }
 
+    // The width Qt gives the section for its title.
+    int titleWidth(int section, const QString& title) const
+    {
+        auto known = m_titleWidths.constFind(title);
+        if (known == m_titleWidths.cend())
+            known = m_titleWidths.insert(title, sectionSizeHint(section));
+        return *known;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            m_sizeHint = {};
+            m_titleWidths.clear();
+        }
+        QHeaderView::changeEvent(event);
+    }
+
 private:
     mutable QSize m_sizeHint;
+    mutable QHash<QString, int> m_titleWidths;
 };
 
 } // namespace
@@ -58,16 +79,29 @@ HistoryGrid::HistoryGrid(QWidget* parent)
     colours.setColor(
         QPalette::Inactive, QPalette::HighlightedText, colours.color(QPalette::Inactive, QPalette::Text));
     setPalette(colours);
+    measureFont();
+}
+
+void HistoryGrid::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        measureFont();
+    QTableView::changeEvent(event);
+}
+
+void HistoryGrid::measureFont()
+{
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    m_fixedAdvance = QFontInfo(font()).fixedPitch() ? QFontMetricsF(font()).horizontalAdvance(u'0') : 0;
+    m_cellMargins
+        = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
 }
 
 void HistoryGrid::setModel(QAbstractItemModel* model)
 {
     QTableView::setModel(model);
     // Columns are built anew at every open, sized to what they show.
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-        fitColumnsToContents();
-    });
+    connect(model, &QAbstractItemModel::modelReset, this, &HistoryGrid::fitColumnsToContents);
 }
 
 // The widths that resizeColumnsToContents() gives, measured directly: the style's own measuring
@@ -78,34 +112,24 @@ void HistoryGrid::fitColumnsToContents()
     const int columns = source ? source->columnCount() : 0;
     if (columns == 0)
         return;
-    QHeaderView* titles = horizontalHeader();
+    const auto* titles = static_cast<GridTitles*>(horizontalHeader());
     const QFontMetrics cellMetrics(font());
     // In a fixed-pitch font every printable ASCII character advances the same: such values, nearly
     // all of them, need no shaping to be measured.
-    const qreal fixedAdvance
-        = QFontInfo(font()).fixedPitch() ? QFontMetricsF(font()).horizontalAdvance(u'0') : 0;
     auto cellWidth = [&](const QString& text) {
         const bool plainAscii = std::all_of(
             text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
-        return fixedAdvance > 0 && plainAscii ? qCeil(text.size() * fixedAdvance)
-                                              : cellMetrics.horizontalAdvance(text);
+        return m_fixedAdvance > 0 && plainAscii ? qCeil(text.size() * m_fixedAdvance)
+                                                : cellMetrics.horizontalAdvance(text);
     };
-    const int cellMargins
-        = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
     const int rows = source->rowCount();
     const int narrowest = titles->minimumSectionSize();
     const int widest = titles->maximumSectionSize();
     for (int column = 0; column < columns; ++column) {
-        const QString title = source->headerData(column, Qt::Horizontal).toString();
-        auto cached = m_titleWidths.constFind(title);
-        if (cached == m_titleWidths.cend())
-            cached = m_titleWidths.insert(title, titles->sectionSizeHint(column));
-        int width = *cached;
-        for (int row = 0; row < rows; ++row) {
-            const QString text = source->index(row, column).data().toString();
-            width = qMax(width, cellWidth(text) + cellMargins);
-        }
-        titles->resizeSection(column, qBound(narrowest, width, widest));
+        int width = titles->titleWidth(column, source->headerData(column, Qt::Horizontal).toString());
+        for (int row = 0; row < rows; ++row)
+            width = qMax(width, cellWidth(source->index(row, column).data().toString()) + m_cellMargins);
+        horizontalHeader()->resizeSection(column, qBound(narrowest, width, widest));
     }
 }
 

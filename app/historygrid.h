@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QTableView>
 
 namespace halvreton::app {
@@ -20,13 +19,16 @@ public:
     QString selectedText() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // What sizing the rows and columns needs of the cell font, measured when it changes.
+    void measureFont();
     void fitColumnsToContents();
 
-    // Column titles repeat at every open: their widths are measured once.
-    QHash<QString, int> m_titleWidths;
+    qreal m_fixedAdvance = 0; // of every printable ASCII character, in a fixed-pitch font; else 0
+    int m_cellMargins = 0;
 };
 
 } // namespace halvreton::app

@@ -250,29 +250,48 @@ private Q_SLOTS:
         QVERIFY(test::showAndActivate(f.w));
         f.w.CmbBoxItem->setCurrentIndex(1);
         f.w.EdtItem->setText("123");
-        f.w.BtnConsDatoClick(f.w.BtnConsDato);
-        QCOMPARE(f.messages.texts(), QStringList());
+        const QList<app::HistoryGrid*> grids { f.w.DBGridHistLine, f.w.DBGridHistPara,
+            f.w.DBGridHistInicFirm };
 
-        for (app::HistoryGrid* grid : { f.w.DBGridHistLine, f.w.DBGridHistPara, f.w.DBGridHistInicFirm }) {
-            QHeaderView* titles = grid->horizontalHeader();
-            QVERIFY(grid->model()->columnCount() > 1);
-            for (int column = 0; column < grid->model()->columnCount(); ++column) {
-                const QAbstractItemView* view = grid; // sizeHintForColumn() is public here
-                const int qtWidth = qMax(view->sizeHintForColumn(column), titles->sectionSizeHint(column));
-                QVERIFY2(qAbs(grid->columnWidth(column) - qtWidth) <= 1,
-                    qPrintable(QStringLiteral("%1 column %2: %3 px, Qt's sizing %4 px (cells %5, title %6)")
-                                   .arg(grid->objectName())
-                                   .arg(column)
-                                   .arg(grid->columnWidth(column))
-                                   .arg(qtWidth)
-                                   .arg(view->sizeHintForColumn(column))
-                                   .arg(titles->sectionSizeHint(column))));
+        auto checkSizes = [&](const char* when) {
+            f.w.BtnConsDatoClick(f.w.BtnConsDato);
+            QCOMPARE(f.messages.texts(), QStringList());
+            for (app::HistoryGrid* grid : grids) {
+                QHeaderView* titles = grid->horizontalHeader();
+                QVERIFY(grid->model()->columnCount() > 1);
+                for (int column = 0; column < grid->model()->columnCount(); ++column) {
+                    const QAbstractItemView* view = grid; // sizeHintForColumn() is public here
+                    const int cells = view->sizeHintForColumn(column);
+                    const int title = titles->sectionSizeHint(column);
+                    QVERIFY2(qAbs(grid->columnWidth(column) - qMax(cells, title)) <= 1,
+                        qPrintable(
+                            QStringLiteral("%1, %2 column %3: %4 px, Qt's sizing %5 (cells) %6 (title)")
+                                .arg(when, grid->objectName())
+                                .arg(column)
+                                .arg(grid->columnWidth(column))
+                                .arg(cells)
+                                .arg(title)));
+                }
+                // One line of titles, and rows one line of cells high.
+                QVERIFY(titles->sizeHint().height() >= QFontMetrics(titles->font()).height());
+                QVERIFY(titles->sizeHint().height() < 2 * QFontMetrics(titles->font()).height());
+                QCOMPARE(grid->rowHeight(0), grid->fontMetrics().height() + 4);
             }
-            // The title row keeps the height of one line of titles however often the columns change.
-            QVERIFY(titles->sizeHint().height() >= QFontMetrics(titles->font()).height());
-        }
+        };
+        checkSizes("window's fonts");
         QCOMPARE(f.w.DBGridHistInicFirm->model()->index(0, 4).data().toString(),
             "arranque en frío, ñandú — ＷＩＤＥ");
+
+        // Fonts changed after the grids were first filled are measured anew.
+        for (app::HistoryGrid* grid : grids) {
+            QFont cells = grid->font();
+            cells.setPixelSize(19);
+            grid->setFont(cells);
+            QFont titles = grid->horizontalHeader()->font();
+            titles.setPixelSize(23);
+            grid->horizontalHeader()->setFont(titles);
+        }
+        checkSizes("larger fonts");
     }
 };
 
