@@ -85,7 +85,6 @@ private:
 
 std::unique_ptr<data::BackendConnection> LoggingBackend::connect(const QString& connectionString)
 {
-    ++connections;
     return std::make_unique<LoggingConnection>(m_backend.connect(connectionString), statements);
 }
 

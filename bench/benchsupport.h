@@ -55,7 +55,6 @@ public:
     std::unique_ptr<data::BackendConnection> connect(const QString& connectionString) override;
 
     QStringList statements;
-    int connections = 0;
 
 private:
     data::Backend& m_backend;

@@ -17,6 +17,15 @@ using test::RecordingBackend;
 namespace {
 const QString connection = QStringLiteral("Provider=MSDASQL.1;User ID=u;Data Source=d");
 
+// A query object and the table model that links it to a grid, which Qt's model tester watches.
+struct LinkedQuery {
+    RecordingBackend backend;
+    QueryObject query { backend, "QryHistLine" };
+    data::ResultTableModel model { &query };
+    QAbstractItemModelTester tester { &model, QAbstractItemModelTester::FailureReportingMode::QtTest };
+
+    LinkedQuery() { query.assignConnectionString(connection); }
+};
 } // namespace
 
 class TestQueryObject : public QObject {
@@ -160,11 +169,9 @@ private Q_SLOTS:
 
     void modelFollowsOpenAndClose()
     {
-        RecordingBackend backend;
-        QueryObject query(backend, "QryHistLine");
-        query.assignConnectionString(connection);
-        data::ResultTableModel model(&query);
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        LinkedQuery linked;
+        QueryObject& query = linked.query;
+        data::ResultTableModel& model = linked.model;
         QCOMPARE(model.columnCount(), 0);
 
         data::issueStatement(query, { "SELECT \"0000123\" AS IDE, \"-\" AS Line" });
@@ -185,11 +192,9 @@ private Q_SLOTS:
     // from the result of the moment, when released.
     void aHeldLinkIsRebuiltOnceWhenReleased()
     {
-        RecordingBackend backend;
-        QueryObject query(backend, "QryHistLine");
-        query.assignConnectionString(connection);
-        data::ResultTableModel model(&query);
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        LinkedQuery linked;
+        QueryObject& query = linked.query;
+        data::ResultTableModel& model = linked.model;
         data::issueStatement(query, { "SELECT \"0000001\" AS IDE, \"-\" AS Line" });
         QSignalSpy rebuilds(&model, &QAbstractItemModel::modelReset);
 
