@@ -108,10 +108,10 @@ template <typename Widget> Widget* named(Widget* widget, const char* name)
 
 } // namespace
 
-TFMain::TFMain(data::Backend& backend, const QString& connectionString, QWidget* parent)
+TFMain::TFMain(data::Backend& backend, const data::ConnectionSettings& settings, QWidget* parent)
     : QWidget(parent)
     , m_backend(backend)
-    , m_connectionString(connectionString)
+    , m_settings(settings)
     , m_anchors(new app::Anchors(this))
 {
     setObjectName(QStringLiteral("FMain"));
@@ -296,7 +296,7 @@ QPushButton* TFMain::defaultButton() const
 void TFMain::FormCreate(QObject*)
 {
     for (data::QueryObject* query : { QryAux, QryHistLine, QryHistPara, QryHistInicFirm })
-        data::resetConnection(*query, m_connectionString);
+        data::resetConnection(*query, m_settings);
     CmbBoxItem->setCurrentIndex(0);
     MemoIDEsChange(nullptr);
     BtnConsDatoClick(nullptr);
@@ -328,7 +328,7 @@ void TFMain::BtnConsDatoClick(QObject* sender)
         // when the lookup is done, or before a message box comes up, so that the box shows the grids
         // as they are.
         data::HeldLinks grids { DataSourHistLine, DataSourHistPara, DataSourHistInicFirm };
-        lookup::runLookup({ *QryAux, *QryHistLine, *QryHistPara, *QryHistInicFirm }, m_connectionString,
+        lookup::runLookup({ *QryAux, *QryHistLine, *QryHistPara, *QryHistInicFirm }, m_settings,
             CmbBoxItem->currentText(), EdtItem->text(),
             { [this](const QString& key) { EdtItem->setText(key); },
                 [this](FirmwareStatus status) { setFirmwareStatus(status); },
@@ -355,7 +355,7 @@ void TFMain::BtnGeneRepoClick(QObject*)
             show(text);
         };
     };
-    report::runFirmwareReport(*QryAux, m_connectionString,
+    report::runFirmwareReport(*QryAux, m_settings,
         { [this] { return MemoIDEs->toPlainText(); },
             [this](const QString& text) { replaceIdeListText(text); },
             [this](const QString& row) { appendReportRow(row); }, showingRows(app::showError),

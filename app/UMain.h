@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/connectionsettings.h"
 #include "lookup/terminallookup.h"
 
 #include <QTextCursor>
@@ -29,7 +30,8 @@ class TFMain : public QWidget {
     Q_OBJECT
 
 public:
-    TFMain(halvreton::data::Backend& backend, const QString& connectionString, QWidget* parent = nullptr);
+    TFMain(halvreton::data::Backend& backend, const halvreton::data::ConnectionSettings& settings,
+        QWidget* parent = nullptr);
     ~TFMain() override;
 
     // The client area the layout is drawn for, which is also the smallest the window can become.
@@ -85,7 +87,7 @@ private:
     void focusEntered(QWidget* widget);
 
     halvreton::data::Backend& m_backend;
-    QString m_connectionString;
+    halvreton::data::ConnectionSettings m_settings;
     halvreton::app::Anchors* m_anchors;
     halvreton::lookup::FirmwareStatus m_firmwareStatus = halvreton::lookup::FirmwareStatus::Cleared;
     QTextCursor m_reportRows; // the open edit of the report being written, if any

@@ -1,6 +1,6 @@
 #include "benchsupport.h"
 
-#include "data/connectionstring.h"
+#include "data/connectionsettings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -54,11 +54,8 @@ bool FigureTable::print() const
 
 Account programAccount()
 {
-    using data::connectionStringValue;
-    const QString& text = data::defaultConnectionString;
-    return { connectionStringValue(text, QStringLiteral("Data Source")),
-        connectionStringValue(text, QStringLiteral("User ID")),
-        connectionStringValue(text, QStringLiteral("Password")) };
+    const data::ConnectionSettings settings;
+    return { settings.dataSource, settings.userName, settings.password };
 }
 
 namespace {
@@ -83,9 +80,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<data::BackendConnection> LoggingBackend::connect(const QString& connectionString)
+std::unique_ptr<data::BackendConnection> LoggingBackend::connect(const data::ConnectionSettings& settings)
 {
-    return std::make_unique<LoggingConnection>(m_backend.connect(connectionString), statements);
+    return std::make_unique<LoggingConnection>(m_backend.connect(settings), statements);
 }
 
 void failBench(const QString& message)

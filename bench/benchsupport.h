@@ -52,7 +52,7 @@ public:
         : m_backend(backend)
     {
     }
-    std::unique_ptr<data::BackendConnection> connect(const QString& connectionString) override;
+    std::unique_ptr<data::BackendConnection> connect(const data::ConnectionSettings& settings) override;
 
     QStringList statements;
 

@@ -3,7 +3,7 @@
 #include "app/UMain.h"
 #include "app/keyedit.h"
 #include "app/messagebox.h"
-#include "data/connectionstring.h"
+#include "data/connectionsettings.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
 #include "data/resulttablemodel.h"
@@ -56,7 +56,7 @@ class LookupWindow {
 public:
     LookupWindow()
         : logging(odbc)
-        , window(logging, data::defaultConnectionString)
+        , window(logging, data::ConnectionSettings {})
     {
         app::setMessageFunction([this](const app::Message& message) { messages.append(message.text); });
         window.show();

@@ -3,7 +3,7 @@
 #include "app/UMain.h"
 #include "app/messagebox.h"
 #include "common/text.h"
-#include "data/connectionstring.h"
+#include "data/connectionsettings.h"
 #include "data/dataerror.h"
 #include "data/odbcbackend.h"
 #include "plainodbc.h"
@@ -25,7 +25,7 @@ namespace {
 // its first statement, which is what isolates the pass.
 class UnreachableBackend : public data::Backend {
 public:
-    std::unique_ptr<data::BackendConnection> connect(const QString&) override
+    std::unique_ptr<data::BackendConnection> connect(const data::ConnectionSettings&) override
     {
         throw data::DataError(QStringLiteral("unreachable"));
     }
@@ -68,7 +68,7 @@ void benchIdeListPass(FigureTable& table, int lines, int rounds)
     UnreachableBackend unreachable;
     QStringList messages;
     app::setMessageFunction([&](const app::Message& message) { messages.append(message.text); });
-    TFMain window(unreachable, data::defaultConnectionString);
+    TFMain window(unreachable, data::ConnectionSettings {});
     window.show();
     QApplication::processEvents();
 
@@ -110,7 +110,7 @@ void benchReport(
     data::OdbcBackend odbc;
     QStringList messages;
     app::setMessageFunction([&](const app::Message& message) { messages.append(message.text); });
-    TFMain window(odbc, data::defaultConnectionString);
+    TFMain window(odbc, data::ConnectionSettings {});
     window.show();
     QApplication::processEvents();
 

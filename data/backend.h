@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/connectionsettings.h"
 #include "data/queryresult.h"
 
 #include <QString>
@@ -20,7 +21,7 @@ public:
 class Backend {
 public:
     virtual ~Backend() = default;
-    virtual std::unique_ptr<BackendConnection> connect(const QString& connectionString) = 0;
+    virtual std::unique_ptr<BackendConnection> connect(const ConnectionSettings& settings) = 0;
 };
 
 } // namespace halvreton::data

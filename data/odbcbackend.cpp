@@ -1,20 +1,60 @@
 #include "data/odbcbackend.h"
 
-#include "data/connectionstring.h"
 #include "data/dataerror.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <atomic>
+#include <QTimeZone>
+#include <algorithm>
+#include <sql.h>
+#include <sqlext.h>
+#include <vector>
 
 namespace halvreton::data {
 
+// The driver manager's environment, shared by the backend and every connection it made.
+class OdbcEnvironment {
+public:
+    OdbcEnvironment()
+    {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle))) {
+            handle = SQL_NULL_HENV;
+            return;
+        }
+        SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    }
+    ~OdbcEnvironment()
+    {
+        if (handle != SQL_NULL_HENV)
+            SQLFreeHandle(SQL_HANDLE_ENV, handle);
+    }
+    OdbcEnvironment(const OdbcEnvironment&) = delete;
+    OdbcEnvironment& operator=(const OdbcEnvironment&) = delete;
+
+    SQLHENV handle = SQL_NULL_HENV;
+};
+
 namespace {
 
-// An ODBC attribute value in braces, a "}" inside doubled.
+QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    QStringList texts;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLCHAR state[6] = {};
+        SQLCHAR message[1024] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRec(
+                handleType, handle, record, state, &native, message, SQLSMALLINT(sizeof message), &length)))
+            break;
+        const qsizetype size = qMin<qsizetype>(length, qsizetype(sizeof message) - 1);
+        texts.append(QStringLiteral("[%1] %2").arg(QString::fromLatin1(reinterpret_cast<const char*>(state)),
+            QString::fromUtf8(reinterpret_cast<const char*>(message), size)));
+    }
+    return texts.isEmpty() ? QStringLiteral("the driver gave no reason") : texts.join(QStringLiteral("; "));
+}
+
+// An ODBC attribute value between braces, a "}" inside doubled.
 QString braced(const QString& value)
 {
     QString escaped = value;
@@ -22,95 +62,241 @@ QString braced(const QString& value)
     return u'{' + escaped + u'}';
 }
 
-QString errorText(const QSqlError& error)
+enum class ValueKind { Text, Binary, Date, Time, DateTime };
+
+ValueKind kindOf(SQLSMALLINT sqlType)
 {
-    const QString text = error.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("the driver gave no reason") : text;
+    switch (sqlType) {
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        return ValueKind::Date;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+        return ValueKind::Time;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+        return ValueKind::DateTime;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return ValueKind::Binary;
+    default:
+        return ValueKind::Text;
+    }
+}
+
+QTime timeOfDay(int hour, int minute, int second, SQLUINTEGER nanoseconds = 0)
+{
+    return QTime(hour, minute, second, int(nanoseconds / 1000000));
 }
 
 class OdbcConnection : public BackendConnection {
 public:
-    OdbcConnection(const QString& connectionName, const QString& connectionString)
-        : m_connectionName(connectionName)
-        , m_connectionString(connectionString)
+    OdbcConnection(std::shared_ptr<OdbcEnvironment> environment, SQLHDBC connection, SQLHSTMT statement,
+        const ConnectionSettings& settings)
+        : m_environment(std::move(environment))
+        , m_connection(connection)
+        , m_statement(statement)
+        , m_settings(settings)
+        , m_buffer(4096)
     {
     }
 
     ~OdbcConnection() override
     {
-        {
-            QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
-            database.close();
-        }
-        QSqlDatabase::removeDatabase(m_connectionName);
+        SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
+        // The driver sends its goodbye without waiting for an answer, so a server that has stopped
+        // answering does not hold this up.
+        SQLDisconnect(m_connection);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
     }
 
     QueryResult execute(const QString& statement) override
     {
-        QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-        query.setForwardOnly(true);
-        // exec() with a text sends it directly (SQLExecDirect); nothing is prepared.
-        if (!query.exec(statement))
-            fail(QStringLiteral("the statement failed: "), query.lastError());
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        QByteArray text = statement.toUtf8();
+        const SQLRETURN executed
+            = SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
+        if (!SQL_SUCCEEDED(executed) && executed != SQL_NO_DATA)
+            fail(QStringLiteral("the statement failed: "));
 
         QueryResult result;
-        const QSqlRecord record = query.record();
-        for (int i = 0; i < record.count(); ++i)
-            result.columns.append(record.fieldName(i));
-        while (query.next()) {
+        std::vector<ValueKind> kinds;
+        describeColumns(result.columns, kinds);
+        SQLRETURN fetched;
+        while (SQL_SUCCEEDED(fetched = SQLFetch(m_statement))) {
             QVariantList row;
-            row.reserve(record.count());
-            for (int i = 0; i < record.count(); ++i)
-                row.append(query.value(i));
+            row.reserve(qsizetype(kinds.size()));
+            for (std::size_t i = 0; i < kinds.size(); ++i)
+                row.append(value(SQLUSMALLINT(i + 1), kinds[i]));
             result.rows.append(std::move(row));
         }
-        // A connection that breaks while rows arrive ends next() early with an error.
-        if (query.lastError().isValid())
-            fail(QStringLiteral("reading the result failed: "), query.lastError());
+        // A connection that breaks, or a server that stops answering, while rows arrive.
+        if (fetched != SQL_NO_DATA && !kinds.empty())
+            fail(QStringLiteral("reading the result failed: "));
+        SQLFreeStmt(m_statement, SQL_CLOSE);
         return result;
     }
 
 private:
-    [[noreturn]] void fail(const QString& what, const QSqlError& error) const
+    [[noreturn]] void fail(const QString& what) const
     {
-        throw DataError(withoutPassword(what + errorText(error), m_connectionString));
+        QString reason = diagnostics(SQL_HANDLE_STMT, m_statement);
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        throw DataError(withoutPassword(what + reason, m_settings));
     }
 
-    QString m_connectionName;
-    QString m_connectionString;
+    void describeColumns(QStringList& names, std::vector<ValueKind>& kinds) const
+    {
+        SQLSMALLINT count = 0;
+        if (!SQL_SUCCEEDED(SQLNumResultCols(m_statement, &count)))
+            fail(QStringLiteral("reading the result failed: "));
+        for (SQLUSMALLINT column = 1; column <= count; ++column) {
+            SQLCHAR name[512] = {};
+            SQLSMALLINT nameLength = 0;
+            SQLSMALLINT type = 0;
+            SQLULEN size = 0;
+            SQLSMALLINT digits = 0;
+            SQLSMALLINT nullable = 0;
+            if (!SQL_SUCCEEDED(SQLDescribeCol(m_statement, column, name, SQLSMALLINT(sizeof name),
+                    &nameLength, &type, &size, &digits, &nullable)))
+                fail(QStringLiteral("reading the result failed: "));
+            const qsizetype length = qMin<qsizetype>(nameLength, qsizetype(sizeof name) - 1);
+            names.append(QString::fromUtf8(reinterpret_cast<const char*>(name), length));
+            kinds.push_back(kindOf(type));
+        }
+    }
+
+    QVariant value(SQLUSMALLINT column, ValueKind kind)
+    {
+        switch (kind) {
+        case ValueKind::Text:
+            return bytes(
+                column, SQL_C_CHAR, [](const QByteArray& b) { return QVariant(QString::fromUtf8(b)); });
+        case ValueKind::Binary:
+            return bytes(column, SQL_C_BINARY, [](const QByteArray& b) { return QVariant(b); });
+        case ValueKind::Date: {
+            SQL_DATE_STRUCT date {};
+            if (!fixed(column, SQL_C_TYPE_DATE, &date, sizeof date))
+                return {};
+            return QDate(date.year, date.month, date.day);
+        }
+        case ValueKind::Time: {
+            SQL_TIME_STRUCT time {};
+            if (!fixed(column, SQL_C_TYPE_TIME, &time, sizeof time))
+                return {};
+            return timeOfDay(time.hour, time.minute, time.second);
+        }
+        case ValueKind::DateTime: {
+            SQL_TIMESTAMP_STRUCT stamp {};
+            if (!fixed(column, SQL_C_TYPE_TIMESTAMP, &stamp, sizeof stamp))
+                return {};
+            // UTC: a date-time is shown and read as stored, and no local daylight-saving gap can void it.
+            return QDateTime(QDate(stamp.year, stamp.month, stamp.day),
+                timeOfDay(stamp.hour, stamp.minute, stamp.second, stamp.fraction), Qt::UTC);
+        }
+        }
+        return {};
+    }
+
+    // A value of fixed size; false when it is absent.
+    bool fixed(SQLUSMALLINT column, SQLSMALLINT cType, void* target, SQLLEN size) const
+    {
+        SQLLEN indicator = 0;
+        if (!SQL_SUCCEEDED(SQLGetData(m_statement, column, cType, target, size, &indicator)))
+            fail(QStringLiteral("reading a value failed: "));
+        return indicator != SQL_NULL_DATA;
+    }
+
+    // A value of any length, read in pieces as long as the driver has more of it; absent values as null.
+    template <typename Make> QVariant bytes(SQLUSMALLINT column, SQLSMALLINT cType, Make make)
+    {
+        // A text piece ends with a terminator that is no part of the value.
+        const std::size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
+        QByteArray whole;
+        for (bool first = true;; first = false) {
+            SQLLEN indicator = 0;
+            const SQLRETURN got = SQLGetData(
+                m_statement, column, cType, m_buffer.data(), SQLLEN(m_buffer.size()), &indicator);
+            if (got == SQL_NO_DATA && !first)
+                break;
+            if (!SQL_SUCCEEDED(got))
+                fail(QStringLiteral("reading a value failed: "));
+            if (indicator == SQL_NULL_DATA)
+                return {};
+            const std::size_t room = m_buffer.size() - terminator;
+            if (indicator != SQL_NO_TOTAL && std::size_t(indicator) <= room) {
+                if (first)
+                    return make(QByteArray::fromRawData(m_buffer.data(), qsizetype(indicator)));
+                whole.append(m_buffer.data(), qsizetype(indicator));
+                break;
+            }
+            whole.append(m_buffer.data(), qsizetype(room));
+            // Room for the rest at once, where the driver tells how much that is.
+            if (indicator != SQL_NO_TOTAL)
+                m_buffer.resize(std::max(m_buffer.size(), std::size_t(indicator) - room + terminator));
+        }
+        return make(whole);
+    }
+
+    std::shared_ptr<OdbcEnvironment> m_environment;
+    SQLHDBC m_connection;
+    SQLHSTMT m_statement;
+    ConnectionSettings m_settings;
+    std::vector<char> m_buffer;
 };
 
 } // namespace
 
-std::unique_ptr<BackendConnection> OdbcBackend::connect(const QString& connectionString)
+QString driverConnectionString(const ConnectionSettings& settings)
 {
-    static std::atomic<int> serial = 0;
-    const QString name = QStringLiteral("halvreton-odbc-%1").arg(++serial);
-    const QString dataSource = connectionStringValue(connectionString, QStringLiteral("Data Source"));
+    return QStringLiteral(
+        "DSN=%1;UID=%2;PWD=%3;CHARSET=utf8mb4;CONN_TIMEOUT=%4;READ_TIMEOUT=%5;WRITE_TIMEOUT=%5")
+        .arg(settings.dataSource, braced(settings.userName), braced(settings.password))
+        .arg(settings.connectTimeout)
+        .arg(settings.statementTimeout);
+}
+
+OdbcBackend::OdbcBackend()
+    : m_environment(std::make_shared<OdbcEnvironment>())
+{
+}
+
+OdbcBackend::~OdbcBackend() = default;
+
+std::unique_ptr<BackendConnection> OdbcBackend::connect(const ConnectionSettings& settings)
+{
     // ODBC forbids these characters in a data source name; the name goes into the driver's text as is.
     static const QRegularExpression forbidden(QStringLiteral("[][{}(),;?*=!@\\\\]"));
-    if (dataSource.contains(forbidden))
-        throw DataError(QStringLiteral("the data source name is not valid: ") + dataSource);
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        // Wide decimals (a line number of 19 digits) come as their exact digits, not as a double.
-        database.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        // The driver appends ";UID=" and ";PWD=" with the values as given: braces keep a ";" inside
-        // them from ending the value.
-        database.setDatabaseName(dataSource);
-        database.setUserName(braced(connectionStringValue(connectionString, QStringLiteral("User ID"))));
-        database.setPassword(braced(connectionStringValue(connectionString, QStringLiteral("Password"))));
-        if (!database.isValid() || !database.open()) {
-            const QString reason = database.isValid() ? errorText(database.lastError())
-                                                      : QStringLiteral("Qt's ODBC driver is not installed");
-            database = QSqlDatabase();
-            QSqlDatabase::removeDatabase(name);
-            throw DataError(withoutPassword(QStringLiteral("cannot connect to the data source ") + dataSource
-                    + QStringLiteral(": ") + reason,
-                connectionString));
-        }
+    if (settings.dataSource.contains(forbidden))
+        throw DataError(QStringLiteral("the data source name is not valid: ") + settings.dataSource);
+    if (m_environment->handle == SQL_NULL_HENV)
+        throw DataError(QStringLiteral("the ODBC driver manager gives no environment"));
+
+    SQLHDBC connection = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_environment->handle, &connection)))
+        throw DataError(QStringLiteral("the ODBC driver manager gives no connection handle"));
+    SQLSetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT,
+        reinterpret_cast<SQLPOINTER>(SQLULEN(settings.connectTimeout)), 0);
+    QByteArray text = driverConnectionString(settings).toUtf8();
+    const SQLRETURN connected = SQLDriverConnect(connection, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+        SQLSMALLINT(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    text.fill('\0');
+    if (!SQL_SUCCEEDED(connected)) {
+        const QString reason = diagnostics(SQL_HANDLE_DBC, connection);
+        SQLFreeHandle(SQL_HANDLE_DBC, connection);
+        throw DataError(withoutPassword(QStringLiteral("cannot connect to the data source ")
+                + settings.dataSource + QStringLiteral(": ") + reason,
+            settings));
     }
-    return std::make_unique<OdbcConnection>(name, connectionString);
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement))) {
+        const QString reason = diagnostics(SQL_HANDLE_DBC, connection);
+        SQLDisconnect(connection);
+        SQLFreeHandle(SQL_HANDLE_DBC, connection);
+        throw DataError(withoutPassword(QStringLiteral("no statement handle: ") + reason, settings));
+    }
+    return std::make_unique<OdbcConnection>(m_environment, connection, statement, settings);
 }
 
 } // namespace halvreton::data

@@ -4,12 +4,24 @@
 
 namespace halvreton::data {
 
-// Qt SQL's ODBC driver. The connection string's "Data Source", "User ID" and "Password" name the ODBC
-// data source and the account; which server and database that is, and the driver's options, come
-// from the data source's own configuration.
+class OdbcEnvironment;
+
+// The ODBC API itself, through the driver manager. The data source names the driver, the server and
+// the database; the account and the time-outs come from the settings. Each connection keeps one
+// statement handle, and reads every value as UTF-8 text, except date-times, which it reads as such.
 class OdbcBackend : public Backend {
 public:
-    std::unique_ptr<BackendConnection> connect(const QString& connectionString) override;
+    OdbcBackend();
+    ~OdbcBackend() override;
+    std::unique_ptr<BackendConnection> connect(const ConnectionSettings& settings) override;
+
+private:
+    std::shared_ptr<OdbcEnvironment> m_environment;
 };
+
+// The text the driver gets to connect with: the data source, the account between braces, the UTF-8
+// character set the values are read in, and the time-outs as MariaDB's and MySQL's drivers take them
+// (they ignore the driver manager's own login time-out).
+QString driverConnectionString(const ConnectionSettings& settings);
 
 } // namespace halvreton::data

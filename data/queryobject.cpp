@@ -46,10 +46,10 @@ void QueryObject::open()
 {
     if (m_open)
         return;
-    if (m_connectionString.isEmpty())
-        throw DataError(objectName() + QStringLiteral(": no connection string"));
+    if (!m_settings)
+        throw DataError(objectName() + QStringLiteral(": no connection settings"));
     if (!m_connection)
-        m_connection = m_backend.connect(m_connectionString);
+        m_connection = m_backend.connect(*m_settings);
     m_result = m_connection->execute(sqlText());
     m_open = true;
     Q_EMIT resultChanged();
@@ -84,20 +84,20 @@ DateTime QueryObject::fieldAsDateTime(const QString& column) const
     return valueDateTime(currentValue(column));
 }
 
-void QueryObject::clearConnectionString()
+void QueryObject::clearConnectionSettings()
 {
     close();
     m_connection.reset();
-    m_connectionString.clear();
+    m_settings.reset();
 }
 
-void QueryObject::assignConnectionString(const QString& connectionString)
+void QueryObject::assignConnectionSettings(const ConnectionSettings& settings)
 {
-    if (connectionString == m_connectionString)
+    if (m_settings == settings)
         return;
     close();
     m_connection.reset();
-    m_connectionString = connectionString;
+    m_settings = settings;
 }
 
 void issueStatement(QueryObject& query, const QStringList& lines)
@@ -109,11 +109,11 @@ void issueStatement(QueryObject& query, const QStringList& lines)
     query.open();
 }
 
-void resetConnection(QueryObject& query, const QString& connectionString)
+void resetConnection(QueryObject& query, const ConnectionSettings& settings)
 {
     query.close();
-    query.clearConnectionString();
-    query.assignConnectionString(connectionString);
+    query.clearConnectionSettings();
+    query.assignConnectionSettings(settings);
 }
 
 } // namespace halvreton::data

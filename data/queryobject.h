@@ -6,11 +6,12 @@
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace halvreton::data {
 
-// A named query object: its connection string, its own connection (made at the first open and kept
-// across closes and opens until the connection string is cleared), its SQL lines and, while open, the
+// A named query object: its connection settings, its own connection (made at the first open and kept
+// across closes and opens until the settings are cleared), its SQL lines and, while open, the
 // whole result of its statement with the first row as the current row.
 class QueryObject : public QObject {
     Q_OBJECT
@@ -40,11 +41,11 @@ public:
     QString fieldAsText(const QString& column) const;
     DateTime fieldAsDateTime(const QString& column) const;
 
-    // Drops the connection, if any, and empties the connection string.
-    void clearConnectionString();
-    // Stores the string for the next open; the same string again keeps the connection in place.
-    void assignConnectionString(const QString& connectionString);
-    const QString& connectionString() const { return m_connectionString; }
+    // Drops the connection, if any, and forgets the settings.
+    void clearConnectionSettings();
+    // Stores the settings for the next open; the same settings again keep the connection in place.
+    void assignConnectionSettings(const ConnectionSettings& settings);
+    const std::optional<ConnectionSettings>& connectionSettings() const { return m_settings; }
     bool hasConnection() const { return m_connection != nullptr; }
 
     // The current result; empty (no columns, no rows) while closed.
@@ -58,7 +59,7 @@ private:
     const QVariant& currentValue(const QString& column) const;
 
     Backend& m_backend;
-    QString m_connectionString;
+    std::optional<ConnectionSettings> m_settings;
     std::unique_ptr<BackendConnection> m_connection;
     QStringList m_sqlLines;
     QueryResult m_result;
@@ -68,8 +69,8 @@ private:
 // Issues a statement: close, clear the SQL lines, add the lines one by one, open.
 void issueStatement(QueryObject& query, const QStringList& lines);
 
-// Close, clear the connection string, assign it again: the query object ends closed and without a
-// connection, so its next open connects afresh. Never fails.
-void resetConnection(QueryObject& query, const QString& connectionString);
+// Close, clear the connection settings, assign them again: the query object ends closed and without
+// a connection, so its next open connects afresh. Never fails.
+void resetConnection(QueryObject& query, const ConnectionSettings& settings);
 
 } // namespace halvreton::data

@@ -125,7 +125,7 @@ public:
 
 } // namespace
 
-LookupOutcome runLookup(const LookupQueries& queries, const QString& connectionString,
+LookupOutcome runLookup(const LookupQueries& queries, const data::ConnectionSettings& settings,
     const QString& kindText, const QString& typedKey, const LookupCallbacks& callbacks)
 {
     try {
@@ -151,7 +151,7 @@ LookupOutcome runLookup(const LookupQueries& queries, const QString& connectionS
     } catch (...) {
         for (QueryObject* query :
             { &queries.aux, &queries.histLine, &queries.histPara, &queries.histInicFirm })
-            data::resetConnection(*query, connectionString);
+            data::resetConnection(*query, settings);
         callbacks.showError(lookupFailureMessage);
         return LookupOutcome::Failed;
     }

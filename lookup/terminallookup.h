@@ -9,6 +9,7 @@
 
 namespace halvreton::data {
 class QueryObject;
+struct ConnectionSettings;
 }
 
 namespace halvreton::lookup {
@@ -62,7 +63,7 @@ QString badKeyMessage(const QString& kindText, const QString& key);
 // histLine, histPara and histInicFirm, placeholder rows where nothing is found. Every failure is
 // caught here: a bad key gets its message; any other failure resets all four query objects and gets
 // the failure message.
-LookupOutcome runLookup(const LookupQueries& queries, const QString& connectionString,
+LookupOutcome runLookup(const LookupQueries& queries, const data::ConnectionSettings& settings,
     const QString& kindText, const QString& typedKey, const LookupCallbacks& callbacks);
 
 } // namespace halvreton::lookup

@@ -59,7 +59,7 @@ QString reportRow(int number, const FirmwareRecord& record)
 }
 
 ReportOutcome runFirmwareReport(
-    data::QueryObject& aux, const QString& connectionString, const ReportCallbacks& callbacks)
+    data::QueryObject& aux, const data::ConnectionSettings& settings, const ReportCallbacks& callbacks)
 {
     try {
         const QString typed = callbacks.ideListText();
@@ -83,7 +83,7 @@ ReportOutcome runFirmwareReport(
         callbacks.showInformation(reportDoneMessage);
         return ReportOutcome::Done;
     } catch (...) {
-        data::resetConnection(aux, connectionString);
+        data::resetConnection(aux, settings);
         callbacks.showError(reportFailureMessage);
         return ReportOutcome::Failed;
     }

@@ -8,6 +8,7 @@
 
 namespace halvreton::data {
 class QueryObject;
+struct ConnectionSettings;
 }
 
 namespace halvreton::report {
@@ -53,6 +54,6 @@ enum class ReportOutcome { Done, Refused, Failed };
 // `aux` and appends a row for each one found, then the success message. A refused list gets its
 // message; any failure resets `aux` alone and gets the failure message, leaving the rows written.
 ReportOutcome runFirmwareReport(
-    data::QueryObject& aux, const QString& connectionString, const ReportCallbacks& callbacks);
+    data::QueryObject& aux, const data::ConnectionSettings& settings, const ReportCallbacks& callbacks);
 
 } // namespace halvreton::report

@@ -31,7 +31,7 @@
 //   602      916000602            two parameter records
 //   700      1234567890123456789  a line of 19 digits
 
-#include "data/connectionstring.h"
+#include "data/connectionsettings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -359,11 +359,9 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == u"account") {
         // The sandbox's account is the one the program logs in with by default.
-        const QString& connection = data::defaultConnectionString;
-        const QString user = sqlQuoted(data::connectionStringValue(connection, QStringLiteral("User ID")))
-            + QStringLiteral("@'localhost'");
-        const QString password
-            = sqlQuoted(data::connectionStringValue(connection, QStringLiteral("Password")));
+        const data::ConnectionSettings account;
+        const QString user = sqlQuoted(account.userName) + QStringLiteral("@'localhost'");
+        const QString password = sqlQuoted(account.password);
         QTextStream out(stdout);
         out << "DROP USER IF EXISTS " << user << ";\n"
             << "CREATE USER " << user << " IDENTIFIED BY " << password << ";\n"

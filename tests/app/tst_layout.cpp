@@ -21,7 +21,7 @@
 using namespace halvreton;
 
 namespace {
-const QString connection = QStringLiteral("Provider=MSDASQL.1;User ID=u;Data Source=Orvik");
+const halvreton::data::ConnectionSettings connection { "Orvik", "u", "p" };
 
 struct Fixture {
     test::RecordingBackend backend;

@@ -25,7 +25,7 @@ using test::table;
 
 namespace {
 
-const QString connection = QStringLiteral("Provider=MSDASQL.1;User ID=u;Data Source=Orvik");
+const halvreton::data::ConnectionSettings connection { "Orvik", "u", "p" };
 const QString header = report::reportHeaderLine + "\n";
 
 QList<QWidget*> busyControls(TFMain& w)

@@ -2,7 +2,7 @@
 
 #include "app/application.h"
 #include "app/keyedit.h"
-#include "data/connectionstring.h"
+#include "data/connectionsettings.h"
 #include "data/odbcbackend.h"
 #include "data/resulttablemodel.h"
 #include "report/firmwarereport.h"
@@ -28,7 +28,7 @@ private Q_SLOTS:
     {
         data::OdbcBackend backend;
         MessageRecorder messages;
-        TFMain w(backend, data::defaultConnectionString);
+        TFMain w(backend, data::ConnectionSettings {});
         QVERIFY(messages.messages.isEmpty());
         QVERIFY(test::showAndActivate(w));
 
@@ -60,7 +60,7 @@ private Q_SLOTS:
         QVERIFY(sandbox::stop());
         data::OdbcBackend backend;
         MessageRecorder messages;
-        TFMain w(backend, data::defaultConnectionString);
+        TFMain w(backend, data::ConnectionSettings {});
         QCOMPARE(messages.texts(), QStringList { "Se produjo un error durante la consulta." });
         QVERIFY(!messages.aWindowWasVisible);
         QVERIFY(test::showAndActivate(w));

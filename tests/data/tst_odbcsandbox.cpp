@@ -1,6 +1,6 @@
-// The query objects against the sandbox server, through Qt's ODBC driver and the data source "Orvik".
+// The query objects against the sandbox server, through ODBC and the data source "Orvik".
 
-#include "data/connectionstring.h"
+#include "data/connectionsettings.h"
 #include "data/dataerror.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
@@ -27,7 +27,7 @@ private Q_SLOTS:
     void init()
     {
         m_query = new QueryObject(m_backend, "QryAux", this);
-        data::resetConnection(*m_query, data::defaultConnectionString);
+        data::resetConnection(*m_query, data::ConnectionSettings {});
     }
     void cleanup() { delete m_query; }
 
@@ -130,6 +130,49 @@ private Q_SLOTS:
         QCOMPARE(m_query->fieldAsText("Line"), "1234567890123456789");
     }
 
+    void longValuesArriveWhole_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<int>("count");
+        // Several read pieces, and characters of two and three bytes cut at a piece's end.
+        QTest::newRow("ASCII") << "x" << 9000;
+        QTest::newRow("two-byte characters") << "ñ" << 5000;
+        QTest::newRow("three-byte characters") << "€" << 4099;
+    }
+    void longValuesArriveWhole()
+    {
+        QFETCH(QString, character);
+        QFETCH(int, count);
+        issue({ "SELECT REPEAT(\"" + character + "\", " + QString::number(count) + ") AS ConsSaldText,",
+            "\"fin\" AS Obse" });
+        QCOMPARE(m_query->fieldAsText("ConsSaldText"), character.repeated(count));
+        QCOMPARE(m_query->fieldAsText("Obse"), "fin");
+    }
+
+    void dateTimesShowAsStored()
+    {
+        issue({ "SELECT FechHora FROM HistInicFirm", "WHERE IDE=0000123", "ORDER BY FechHora DESC" });
+        QCOMPARE(m_query->fieldAsText("FechHora"), "2012-03-05 14:07:09.750");
+        issue({ "SELECT CAST(\"2013-03-31 02:30:00\" AS DATETIME) AS a, CAST(\"2013-03-31\" AS DATE) AS b" });
+        // A time that a local daylight-saving change skips is still read as stored.
+        QCOMPARE(m_query->fieldAsDateTime("a"), (data::DateTime { QDate(2013, 3, 31), QTime(2, 30) }));
+        QCOMPARE(m_query->fieldAsText("a"), "2013-03-31 02:30:00");
+        QCOMPARE(m_query->fieldAsDateTime("b"), (data::DateTime { QDate(2013, 3, 31), QTime(0, 0) }));
+    }
+
+    void anAccountWithReservedCharactersConnects()
+    {
+        const data::ConnectionSettings odd { "Orvik", "lector}{;", "a;b}c{d,e=f\"g" };
+        sandbox::rootQuery("DROP USER IF EXISTS 'lector}{;'@'localhost'");
+        QCOMPARE(sandbox::rootQuery("CREATE USER 'lector}{;'@'localhost' IDENTIFIED BY 'a;b}c{d,e=f\"g'; "
+                                    "GRANT SELECT ON orvik.* TO 'lector}{;'@'localhost'; SELECT 1"),
+            QStringList { "1" });
+        data::resetConnection(*m_query, odd);
+        issue({ "SELECT CURRENT_USER() AS a" });
+        QCOMPARE(m_query->fieldAsText("a"), "lector}{;@localhost");
+        sandbox::rootQuery("DROP USER 'lector}{;'@'localhost'");
+    }
+
     void theAccountCannotWrite()
     {
         QVERIFY_THROWS_EXCEPTION(DataError, issue({ "DELETE FROM HistLine WHERE IDE=0000123" }));
@@ -152,11 +195,11 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DataError, issue({ "SELECT \"2\" AS a" }));
         QVERIFY(!m_query->isOpen());
 
-        data::resetConnection(*m_query, data::defaultConnectionString);
+        data::resetConnection(*m_query, data::ConnectionSettings {});
         QVERIFY(!m_query->hasConnection());
         QVERIFY_THROWS_EXCEPTION(DataError, issue({ "SELECT \"3\" AS a" })); // still down: connecting fails
 
-        data::resetConnection(*m_query, data::defaultConnectionString);
+        data::resetConnection(*m_query, data::ConnectionSettings {});
         QVERIFY(sandbox::start());
         issue({ "SELECT \"4\" AS a" });
         QCOMPARE(m_query->fieldAsText("a"), "4");
@@ -164,15 +207,15 @@ private Q_SLOTS:
 
     void aDataSourceNameThatOdbcForbidsIsRefused()
     {
-        data::resetConnection(*m_query, "Password=x;User ID=u;Data Source=\"Orvik;DRIVER=x\"");
+        data::resetConnection(*m_query, { "Orvik;DRIVER=x", "u", "x" });
         QVERIFY_THROWS_EXCEPTION(DataError, issue({ "SELECT \"1\" AS a" }));
         QVERIFY(!m_query->hasConnection());
     }
 
     void aWrongPasswordIsRefusedWithoutShowingIt()
     {
-        const QString wrong
-            = QString(data::defaultConnectionString).replace("hmr7tazq5nk-w2.6.1e", "clave-erronea-42");
+        data::ConnectionSettings wrong;
+        wrong.password = "clave-erronea-42";
         data::resetConnection(*m_query, wrong);
         m_query->addSql("SELECT \"1\" AS a");
         try {

@@ -1,3 +1,4 @@
+#include "data/connectionsettings.h"
 #include "data/dataerror.h"
 #include "data/queryobject.h"
 #include "data/resulttablemodel.h"
@@ -15,7 +16,7 @@ using data::QueryObject;
 using test::RecordingBackend;
 
 namespace {
-const QString connection = QStringLiteral("Provider=MSDASQL.1;User ID=u;Data Source=d");
+const data::ConnectionSettings connection { "d", "u", "p" };
 
 // A query object and the table model that links it to a grid, which Qt's model tester watches.
 struct LinkedQuery {
@@ -24,7 +25,7 @@ struct LinkedQuery {
     data::ResultTableModel model { &query };
     QAbstractItemModelTester tester { &model, QAbstractItemModelTester::FailureReportingMode::QtTest };
 
-    LinkedQuery() { query.assignConnectionString(connection); }
+    LinkedQuery() { query.assignConnectionSettings(connection); }
 };
 } // namespace
 
@@ -36,7 +37,7 @@ private Q_SLOTS:
     {
         RecordingBackend backend;
         QueryObject query(backend, "QryAux");
-        query.assignConnectionString(connection);
+        query.assignConnectionSettings(connection);
         data::issueStatement(query,
             { "SELECT IDE, IMEI, SIM, FechHora, Obse FROM HistInicFirm", "WHERE IDE=0000042",
                 "ORDER BY FechHora DESC" });
@@ -49,17 +50,17 @@ private Q_SLOTS:
     {
         RecordingBackend backend;
         QueryObject query(backend, "QryHistLine");
-        query.assignConnectionString(connection);
+        query.assignConnectionSettings(connection);
         QCOMPARE(backend.connectCount(), 0); // assigning does not connect
         data::issueStatement(query, { "SELECT \"-\" AS IDE" });
         data::issueStatement(query, { "SELECT \"-\" AS Line" });
         query.close();
         QCOMPARE(backend.connectCount(), 1);
-        QCOMPARE(backend.connectionStrings(), QStringList { connection });
+        QCOMPARE(backend.connectionSettings(), QList { connection });
         QVERIFY(query.hasConnection());
 
-        // The same string again leaves the connection in place.
-        query.assignConnectionString(connection);
+        // The same settings again leave the connection in place.
+        query.assignConnectionSettings(connection);
         data::issueStatement(query, { "SELECT \"-\" AS IDE" });
         QCOMPARE(backend.connectCount(), 1);
     }
@@ -68,13 +69,13 @@ private Q_SLOTS:
     {
         RecordingBackend backend;
         QueryObject query(backend, "QryAux");
-        query.assignConnectionString(connection);
+        query.assignConnectionSettings(connection);
         data::issueStatement(query, { "SELECT \"1\" AS a" });
         data::resetConnection(query, connection);
         QVERIFY(!query.isOpen());
         QVERIFY(!query.hasConnection());
         QCOMPARE(backend.liveConnections(), 0);
-        QCOMPARE(query.connectionString(), connection);
+        QCOMPARE(query.connectionSettings(), connection);
         data::issueStatement(query, { "SELECT \"1\" AS a" });
         QCOMPARE(backend.connectCount(), 2);
         QCOMPARE(backend.statements().last().connection, 2);
@@ -85,8 +86,8 @@ private Q_SLOTS:
         RecordingBackend backend;
         QueryObject first(backend, "QryHistPara");
         QueryObject second(backend, "QryHistInicFirm");
-        first.assignConnectionString(connection);
-        second.assignConnectionString(connection);
+        first.assignConnectionSettings(connection);
+        second.assignConnectionSettings(connection);
         data::issueStatement(first, { "SELECT \"1\" AS a" });
         data::issueStatement(second, { "SELECT \"1\" AS a" });
         QCOMPARE(backend.liveConnections(), 2);
@@ -98,7 +99,7 @@ private Q_SLOTS:
         QueryObject query(backend, "QryAux");
         QSignalSpy changes(&query, &QueryObject::resultChanged);
         query.close();
-        query.clearConnectionString();
+        query.clearConnectionSettings();
         data::resetConnection(query, connection);
         QCOMPARE(changes.count(), 0);
         QCOMPARE(backend.connectCount(), 0);
@@ -110,7 +111,7 @@ private Q_SLOTS:
         RecordingBackend backend;
         backend.failOn("FROM Nowhere");
         QueryObject query(backend, "QryAux");
-        query.assignConnectionString(connection);
+        query.assignConnectionSettings(connection);
         query.addSql("SELECT x FROM Nowhere");
         QVERIFY_THROWS_EXCEPTION(DataError, query.open());
         QVERIFY(!query.isOpen());
@@ -119,14 +120,14 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DataError, query.recordCount());
     }
 
-    void openWithoutConnectionStringOrWithARefusedLoginFails()
+    void openWithoutConnectionSettingsOrWithARefusedLoginFails()
     {
         RecordingBackend backend;
         QueryObject query(backend, "QryAux");
         query.addSql("SELECT \"1\" AS a");
         QVERIFY_THROWS_EXCEPTION(DataError, query.open());
         backend.refuseConnections(true);
-        query.assignConnectionString(connection);
+        query.assignConnectionSettings(connection);
         QVERIFY_THROWS_EXCEPTION(DataError, query.open());
         QVERIFY(!query.isOpen());
         QVERIFY(!query.hasConnection());
@@ -145,7 +146,7 @@ private Q_SLOTS:
         };
         backend.answer("HistInicFirm", result);
         QueryObject query(backend, "QryAux");
-        query.assignConnectionString(connection);
+        query.assignConnectionSettings(connection);
         data::issueStatement(query, { "SELECT * FROM HistInicFirm" });
         QCOMPARE(query.recordCount(), 2);
         QCOMPARE(query.fieldAsText("IDE"), "42");

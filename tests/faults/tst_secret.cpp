@@ -4,7 +4,7 @@
 #include "../app/windowfixture.h"
 #include "app/application.h"
 #include "app/keyedit.h"
-#include "data/connectionstring.h"
+#include "data/connectionsettings.h"
 #include "data/dataerror.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
@@ -48,9 +48,9 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         writeSettings(dir.path());
-        QSettings settings(dir.path() + "/Halvreton/Halvreton.conf", QSettings::IniFormat);
-        const QString connection = data::connectionStringFromSettings(settings);
-        QCOMPARE(data::connectionStringValue(connection, "Password"), secret);
+        const data::ConnectionSettings connection
+            = data::connectionSettingsFromFile(dir.path() + "/Halvreton/Halvreton.conf");
+        QCOMPARE(connection.password, secret);
 
         logged.clear();
         const QtMessageHandler previous = qInstallMessageHandler(recordLog);

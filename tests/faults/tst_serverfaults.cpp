@@ -5,7 +5,7 @@
 #include "../app/windowfixture.h"
 #include "app/application.h"
 #include "app/keyedit.h"
-#include "data/connectionstring.h"
+#include "data/connectionsettings.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
 #include "data/resulttablemodel.h"
@@ -44,9 +44,9 @@ public:
         m_reportStatements = 0;
     }
 
-    std::unique_ptr<data::BackendConnection> connect(const QString& connectionString) override
+    std::unique_ptr<data::BackendConnection> connect(const data::ConnectionSettings& settings) override
     {
-        return std::make_unique<Connection>(*this, m_real.connect(connectionString));
+        return std::make_unique<Connection>(*this, m_real.connect(settings));
     }
 
 private:
@@ -124,7 +124,7 @@ private Q_SLOTS:
             {
                 std::unique_ptr<TFMain> w;
                 QVERIFY(returnsInTime(
-                    [&] { w = std::make_unique<TFMain>(backend, data::defaultConnectionString); }));
+                    [&] { w = std::make_unique<TFMain>(backend, data::ConnectionSettings {}); }));
                 QCOMPARE(messages.texts(), QStringList { lookupFailed });
                 QVERIFY(!messages.aWindowWasVisible);
                 QVERIFY(test::showAndActivate(*w));
@@ -150,7 +150,7 @@ private Q_SLOTS:
         data::OdbcBackend backend;
         MessageRecorder messages;
         {
-            TFMain w(backend, data::defaultConnectionString);
+            TFMain w(backend, data::ConnectionSettings {});
             QVERIFY(test::showAndActivate(w));
             for (int round = 0; round < rounds(); ++round) {
                 messages.messages.clear();
@@ -188,7 +188,7 @@ private Q_SLOTS:
         const QString list = "0\n123\n302\n401\n402\n403\n404\n405\n406\n407\n408\n501\n502\n503\n504\n505\n5"
                              "06\n507\n9999999";
         {
-            TFMain w(backend, data::defaultConnectionString);
+            TFMain w(backend, data::ConnectionSettings {});
             QVERIFY(test::showAndActivate(w));
             for (int round = 0; round < rounds(); ++round) {
                 lookUpIde(w, "123");
@@ -226,10 +226,8 @@ private Q_SLOTS:
 
     void loginRefused()
     {
-        QTemporaryDir dir;
-        QSettings settings(dir.filePath("Halvreton.conf"), QSettings::IniFormat);
-        settings.setValue("database/password", "no-es-la-clave");
-        const QString connection = data::connectionStringFromSettings(settings);
+        data::ConnectionSettings connection;
+        connection.password = "no-es-la-clave";
         data::OdbcBackend backend;
         MessageRecorder messages;
         for (int round = 0; round < rounds(); ++round) {

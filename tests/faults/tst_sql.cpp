@@ -1,6 +1,7 @@
 // No outside text reaches a statement: hostile lookup keys and IDE lists are refused or sent as
 // digits only, and every statement sent has the shape of one of the program's own.
 
+#include "data/connectionsettings.h"
 #include "data/queryobject.h"
 #include "lookup/terminallookup.h"
 #include "report/firmwarereport.h"
@@ -14,7 +15,7 @@ using test::RecordingBackend;
 
 namespace {
 
-const QString connection = QStringLiteral("Provider=MSDASQL.1;User ID=u;Data Source=Orvik");
+const halvreton::data::ConnectionSettings connection { "Orvik", "u", "p" };
 
 const QStringList hostileTexts = {
     "1\" OR \"1\"=\"1",

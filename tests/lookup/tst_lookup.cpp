@@ -15,7 +15,7 @@ using test::table;
 
 namespace {
 
-const QString connection = QStringLiteral("Provider=MSDASQL.1;User ID=u;Data Source=Orvik");
+const data::ConnectionSettings connection { "Orvik", "u", "p" };
 
 // The statements as the server receives them: each line followed by CR LF.
 QString text(const QStringList& lines)
@@ -335,7 +335,7 @@ private Q_SLOTS:
         for (auto* query : { &h.aux, &h.histLine, &h.histPara, &h.histInicFirm }) {
             QVERIFY(!query->isOpen());
             QVERIFY(!query->hasConnection());
-            QCOMPARE(query->connectionString(), connection);
+            QCOMPARE(query->connectionSettings(), connection);
         }
         QCOMPARE(h.backend.liveConnections(), 0);
         QCOMPARE(h.status(), FirmwareStatus::Cleared);

@@ -1,6 +1,6 @@
 // The terminal lookup against the sandbox's demo data, through ODBC.
 
-#include "data/connectionstring.h"
+#include "data/connectionsettings.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
 #include "lookup/terminallookup.h"
@@ -26,7 +26,7 @@ class TestLookupSandbox : public QObject {
     {
         m_errors.clear();
         return lookup::runLookup({ m_aux, m_histLine, m_histPara, m_histInicFirm },
-            data::defaultConnectionString, kind, key,
+            data::ConnectionSettings {}, kind, key,
             { [](const QString&) {}, [this](FirmwareStatus s) { m_status = s; },
                 [this](const QString& e) { m_errors.append(e); } });
     }
@@ -44,7 +44,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         for (auto* query : { &m_aux, &m_histLine, &m_histPara, &m_histInicFirm })
-            data::resetConnection(*query, data::defaultConnectionString);
+            data::resetConnection(*query, data::ConnectionSettings {});
     }
 
     void findsTheTerminal_data()

@@ -63,9 +63,10 @@ echo "== cpack -G DEB"
 deb=$(ls "$work"/package/halvreton_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libqt6sql6-odbc libqt6svg6 unixodbc odbc-mariadb libqt6gui6 libqt6widgets6 libqt6sql6; do
+for needed in libqt6svg6 unixodbc odbc-mariadb libodbc2 libqt6gui6 libqt6widgets6; do
     check "the package depends on $needed" grep -Eq "(^|, )$needed( |,|$)" <<<"$depends"
 done
+check "the package does not depend on Qt SQL" bash -c '! grep -q libqt6sql <<<"$1"' _ "$depends"
 check "the package is for this machine's architecture" \
     test "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)"
 

@@ -15,7 +15,7 @@ using test::RecordingBackend;
 
 namespace {
 
-const QString connection = QStringLiteral("Provider=MSDASQL.1;User ID=u;Data Source=Orvik");
+const data::ConnectionSettings connection { "Orvik", "u", "p" };
 
 QString statement(const QString& ide)
 {
@@ -164,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(h.informations.isEmpty());
         QVERIFY(!h.aux.isOpen());
         QVERIFY(!h.aux.hasConnection());
-        QCOMPARE(h.aux.connectionString(), connection);
+        QCOMPARE(h.aux.connectionSettings(), connection);
         QCOMPARE(h.backend.texts().size(), 3);
     }
 

@@ -1,6 +1,6 @@
 // A report over demo IDEs against the sandbox, byte for byte.
 
-#include "data/connectionstring.h"
+#include "data/connectionsettings.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
 #include "report/firmwarereport.h"
@@ -17,11 +17,11 @@ private Q_SLOTS:
     {
         data::OdbcBackend backend;
         data::QueryObject aux(backend, "QryAux");
-        data::resetConnection(aux, data::defaultConnectionString);
+        data::resetConnection(aux, data::ConnectionSettings {});
         QString list = "407\n123\n42\n401\n0\n404\n403\n501\n9999999\n402\n123\n";
         QStringList rows;
         QStringList messages;
-        const auto outcome = report::runFirmwareReport(aux, data::defaultConnectionString,
+        const auto outcome = report::runFirmwareReport(aux, data::ConnectionSettings {},
             { [&] { return list; }, [&](const QString& text) { list = text; },
                 [&](const QString& row) { rows.append(row); }, [&](const QString& m) { messages.append(m); },
                 [&](const QString& m) { messages.append(m); } });

@@ -37,9 +37,9 @@ void RecordingBackend::failOn(const QString& fragment, int skip)
     m_failures.append({ fragment, skip });
 }
 
-std::unique_ptr<data::BackendConnection> RecordingBackend::connect(const QString& connectionString)
+std::unique_ptr<data::BackendConnection> RecordingBackend::connect(const data::ConnectionSettings& settings)
 {
-    m_connectionStrings.append(connectionString);
+    m_settings.append(settings);
     if (m_refuseConnections)
         throw data::DataError(QStringLiteral("connection refused"));
     return std::make_unique<RecordingConnection>(*this, ++m_connectCount);

@@ -25,14 +25,14 @@ public:
     void failOn(const QString& fragment, int skip = 0);
     void refuseConnections(bool refuse) { m_refuseConnections = refuse; }
 
-    std::unique_ptr<data::BackendConnection> connect(const QString& connectionString) override;
+    std::unique_ptr<data::BackendConnection> connect(const data::ConnectionSettings& settings) override;
 
     const QList<Statement>& statements() const { return m_statements; }
     QStringList texts() const;
     void clearStatements() { m_statements.clear(); }
     int connectCount() const { return m_connectCount; }
     int liveConnections() const { return m_liveConnections; }
-    QStringList connectionStrings() const { return m_connectionStrings; }
+    const QList<data::ConnectionSettings>& connectionSettings() const { return m_settings; }
 
     data::QueryResult respond(const QString& statement);
 
@@ -42,7 +42,7 @@ private:
     QList<QPair<QString, data::QueryResult>> m_rules;
     QList<QPair<QString, int>> m_failures;
     QList<Statement> m_statements;
-    QStringList m_connectionStrings;
+    QList<data::ConnectionSettings> m_settings;
     bool m_refuseConnections = false;
     int m_connectCount = 0;
     int m_liveConnections = 0;

@@ -1,0 +1,109 @@
+#include "data/connectionsettings.h"
+
+#include <QFile>
+#include <QStringView>
+
+namespace halvreton::data {
+
+namespace {
+
+// The escapes that a quoted value may hold, as Qt's own settings writer writes them.
+QString unquoted(QStringView quoted)
+{
+    QString value;
+    value.reserve(quoted.size());
+    for (qsizetype i = 0; i < quoted.size(); ++i) {
+        QChar c = quoted.at(i);
+        if (c == u'\\' && i + 1 < quoted.size()) {
+            const QChar escaped = quoted.at(++i);
+            switch (escaped.unicode()) {
+            case u'n':
+                c = u'\n';
+                break;
+            case u't':
+                c = u'\t';
+                break;
+            case u'r':
+                c = u'\r';
+                break;
+            default:
+                c = escaped;
+                break;
+            }
+        }
+        value += c;
+    }
+    return value;
+}
+
+QString valueAsWritten(QStringView written)
+{
+    const QStringView value = written.trimmed();
+    if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
+        return unquoted(value.sliced(1, value.size() - 2));
+    return value.toString();
+}
+
+void readSeconds(const QString& text, int& seconds)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (ok && value >= 1)
+        seconds = value;
+}
+
+} // namespace
+
+ConnectionSettings connectionSettingsFromText(const QString& text)
+{
+    ConnectionSettings settings;
+    QString group;
+    QStringView rest(text);
+    // A byte-order mark, as some editors write one.
+    if (rest.startsWith(QChar(0xfeff)))
+        rest = rest.sliced(1);
+    for (QStringView line : rest.split(u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.front() == u';' || line.front() == u'#')
+            continue;
+        if (line.front() == u'[' && line.back() == u']') {
+            group = line.sliced(1, line.size() - 2).trimmed().toString();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0 || group != u"database")
+            continue;
+        const QStringView key = line.first(equals).trimmed();
+        const QString value = valueAsWritten(line.sliced(equals + 1));
+        if (key == u"dataSource")
+            settings.dataSource = value;
+        else if (key == u"userName")
+            settings.userName = value;
+        else if (key == u"password")
+            settings.password = value;
+        else if (key == u"connectTimeout")
+            readSeconds(value, settings.connectTimeout);
+        else if (key == u"statementTimeout")
+            readSeconds(value, settings.statementTimeout);
+    }
+    return settings;
+}
+
+ConnectionSettings connectionSettingsFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return connectionSettingsFromText(QString::fromUtf8(file.readAll()));
+}
+
+QString withoutPassword(const QString& text, const ConnectionSettings& settings)
+{
+    if (settings.password.isEmpty())
+        return text;
+    QString cleaned = text;
+    cleaned.replace(settings.password, QStringLiteral("********"));
+    return cleaned;
+}
+
+} // namespace halvreton::data

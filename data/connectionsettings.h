@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace halvreton::data {
+
+// What a query object connects with: the ODBC data source, the account, and how long it waits for the
+// server. Read once at start-up; the defaults are the values the program has always used.
+struct ConnectionSettings {
+    QString dataSource = QStringLiteral("Orvik");
+    QString userName = QStringLiteral("Belvora-v3.0.0");
+    QString password = QStringLiteral("hmr7tazq5nk-w2.6.1e");
+    // Seconds until connecting gives up, and until a statement whose answer does not come fails.
+    int connectTimeout = 15;
+    int statementTimeout = 30;
+
+    friend bool operator==(const ConnectionSettings&, const ConnectionSettings&) = default;
+};
+
+// The settings of a settings file's text (INI layout, group [database]: dataSource, userName,
+// password, connectTimeout, statementTimeout). A value is read as written, up to the end of its line
+// with the blanks at both ends dropped, commas and semicolons included; between double quotes it may
+// hold any character, with \" for a quote and \\ for a backslash. A missing key, or a time-out that
+// is not a whole number of seconds from 1 on, keeps its default.
+ConnectionSettings connectionSettingsFromText(const QString& text);
+
+// The same from the file at `path`; a missing or unreadable file gives the defaults.
+ConnectionSettings connectionSettingsFromFile(const QString& path);
+
+// The text with every occurrence of the password replaced, for error texts that a driver may have
+// built from it.
+QString withoutPassword(const QString& text, const ConnectionSettings& settings);
+
+} // namespace halvreton::data

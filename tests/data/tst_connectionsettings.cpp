@@ -1,0 +1,163 @@
+#include "data/connectionsettings.h"
+#include "data/odbcbackend.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace halvreton::data;
+
+namespace {
+
+ConnectionSettings withPassword(const QString& password)
+{
+    ConnectionSettings settings;
+    settings.password = password;
+    return settings;
+}
+
+} // namespace
+
+class TestConnectionSettings : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void noFileGivesTheProgramsOwnValues()
+    {
+        const ConnectionSettings settings = connectionSettingsFromFile("/nonexistent/Halvreton.conf");
+        QCOMPARE(settings.dataSource, "Orvik");
+        QCOMPARE(settings.userName, "Belvora-v3.0.0");
+        QCOMPARE(settings.password, "hmr7tazq5nk-w2.6.1e");
+        QCOMPARE(settings.connectTimeout, 15);
+        QCOMPARE(settings.statementTimeout, 30);
+        QCOMPARE(connectionSettingsFromText(""), settings);
+    }
+
+    // Files as a person writes them in an editor.
+    void valuesAsWritten_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("comma") << "password=ab,cd"
+                               << "ab,cd";
+        QTest::newRow("semicolon") << "password=ab;cd"
+                                   << "ab;cd";
+        QTest::newRow("comma and blank") << "password = ab, cd  "
+                                         << "ab, cd";
+        QTest::newRow("equals and hash") << "password=a=b#c"
+                                         << "a=b#c";
+        QTest::newRow("backslash") << "password=x\\y"
+                                   << "x\\y";
+        QTest::newRow("braces") << "password=x}y{z"
+                                << "x}y{z";
+        QTest::newRow("accents") << "password=contraseña€"
+                                 << "contraseña€";
+        QTest::newRow("quoted blanks") << "password=\"  ab \""
+                                       << "  ab ";
+        QTest::newRow("quoted escapes") << "password=\"a\\\"b\\\\c\""
+                                        << "a\"b\\c";
+        QTest::newRow("a lone quote") << "password=\"ab"
+                                      << "\"ab";
+        QTest::newRow("empty") << "password="
+                               << "";
+    }
+    void valuesAsWritten()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, password);
+        QCOMPARE(connectionSettingsFromText("[database]\n" + line + "\n").password, password);
+        // Windows line ends and a byte-order mark, as some editors save.
+        QCOMPARE(
+            connectionSettingsFromText(QChar(0xfeff) + QString("[database]\r\n") + line + "\r\n").password,
+            password);
+    }
+
+    void onlyTheDatabaseGroupCounts()
+    {
+        const ConnectionSettings settings = connectionSettingsFromText("password=top\n"
+                                                                       "[other]\n"
+                                                                       "password=other\n"
+                                                                       "; password=comment\n"
+                                                                       "[ database ]\n"
+                                                                       "# userName=comment\n"
+                                                                       "dataSource=Otra\n"
+                                                                       "userName=lector\n"
+                                                                       "[after]\n"
+                                                                       "dataSource=after\n");
+        QCOMPARE(settings.dataSource, "Otra");
+        QCOMPARE(settings.userName, "lector");
+        QCOMPARE(settings.password, ConnectionSettings {}.password);
+    }
+
+    void timeouts_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("a number") << "5" << 5;
+        QTest::newRow("blanks around") << " 120 " << 120;
+        QTest::newRow("zero keeps the default") << "0" << -1;
+        QTest::newRow("negative keeps the default") << "-3" << -1;
+        QTest::newRow("a word keeps the default") << "ten" << -1;
+        QTest::newRow("a unit keeps the default") << "10s" << -1;
+        QTest::newRow("empty keeps the default") << "" << -1;
+    }
+    void timeouts()
+    {
+        QFETCH(QString, written);
+        QFETCH(int, seconds);
+        const ConnectionSettings settings = connectionSettingsFromText(
+            "[database]\nconnectTimeout=" + written + "\nstatementTimeout=" + written + "\n");
+        QCOMPARE(settings.connectTimeout, seconds < 0 ? 15 : seconds);
+        QCOMPARE(settings.statementTimeout, seconds < 0 ? 30 : seconds);
+    }
+
+    // Files that Qt's own settings writer made read back the same, but for a backslash or a control
+    // character, which that writer escapes even outside quotes, or a leading "@", which it doubles:
+    // by hand, both stand as written.
+    void filesWrittenByQt_data()
+    {
+        QTest::addColumn<QString>("password");
+        for (const char* value : { "Secreto;De{Prueba}-91", "a,b", "a;b\"c", "  lead", "ñandú" })
+            QTest::newRow(value) << QString::fromUtf8(value);
+    }
+    void filesWrittenByQt()
+    {
+        QFETCH(QString, password);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Halvreton.conf");
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.setValue("database/password", password);
+            settings.setValue("database/statementTimeout", 7);
+        }
+        const ConnectionSettings read = connectionSettingsFromFile(path);
+        QCOMPARE(read.password, password);
+        QCOMPARE(read.statementTimeout, 7);
+    }
+
+    void errorTextsLoseThePassword()
+    {
+        const QString text = "login failed for hmr7tazq5nk-w2.6.1e at Orvik";
+        const QString cleaned = withoutPassword(text, ConnectionSettings {});
+        QVERIFY(!cleaned.contains("hmr7tazq5nk-w2.6.1e"));
+        QVERIFY(cleaned.contains("Orvik"));
+        QCOMPARE(withoutPassword(text, withPassword("")), text);
+    }
+
+    void theDriverGetsTheValuesBetweenBraces()
+    {
+        QCOMPARE(driverConnectionString(ConnectionSettings {}),
+            "DSN=Orvik;UID={Belvora-v3.0.0};PWD={hmr7tazq5nk-w2.6.1e};CHARSET=utf8mb4;CONN_TIMEOUT=15;"
+            "READ_TIMEOUT=30;WRITE_TIMEOUT=30");
+        ConnectionSettings odd = withPassword("a;b}c{d");
+        odd.userName = "x}";
+        odd.connectTimeout = 2;
+        odd.statementTimeout = 3;
+        QCOMPARE(driverConnectionString(odd),
+            "DSN=Orvik;UID={x}}};PWD={a;b}}c{d};CHARSET=utf8mb4;CONN_TIMEOUT=2;READ_TIMEOUT=3;WRITE_TIMEOUT="
+            "3");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnectionSettings)
+#include "tst_connectionsettings.moc"
