@@ -140,8 +140,8 @@ void benchLookups(FigureTable& table, PlainOdbc& plain, QtSqlLoop& qtSql, int ro
             .program = milliseconds(median(programMs)),
             .plain = milliseconds(median(plainMs)),
             .ratio = QString::number(ratio, 'f', 2),
-            .goal = QStringLiteral("ratio ≤ 1.3"),
-            .met = ratio <= 1.3,
+            .goal = QStringLiteral("ratio ≤ 1.15"),
+            .met = ratio <= 1.15,
             .qtSql = milliseconds(median(qtSqlMs)) });
     }
 }

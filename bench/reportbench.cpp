@@ -149,8 +149,8 @@ void benchReport(
         .program = milliseconds(median(programMs)),
         .plain = milliseconds(median(plainMs)),
         .ratio = QString::number(ratio, 'f', 2),
-        .goal = QStringLiteral("ratio ≤ 1.2"),
-        .met = ratio <= 1.2,
+        .goal = QStringLiteral("ratio ≤ 1.10"),
+        .met = ratio <= 1.10,
         .qtSql = milliseconds(median(qtSqlMs)) });
     std::printf("  per IDE: %.3f ms (plain loop %.3f ms); per report row: %.3f ms\n",
         median(programMs) / ideCount, median(plainMs) / ideCount, median(programMs) / qMax(rows, 1));

@@ -6,6 +6,9 @@
 #   scripts/sandbox.sh start [--terminals N]  start (idempotent); creates and fills the database once
 #   scripts/sandbox.sh stop                   the server's own shutdown, then a bounded wait
 #   scripts/sandbox.sh status                 exit 0 when the server answers
+#   scripts/sandbox.sh pause                  stops the server's process: it keeps its connections
+#                                             and answers nothing, like a host that hangs
+#   scripts/sandbox.sh resume                 lets a paused server go on
 #   scripts/sandbox.sh load [--terminals N]   recreate the tables and reload the demo data
 #   scripts/sandbox.sh env                    the exports that point ODBC at the sandbox
 #   scripts/sandbox.sh sql [ARGS...]          a root client on the sandbox (for tests and by hand)
@@ -70,7 +73,6 @@ SOCKET=$socket
 DATABASE=orvik
 NO_SSPS=1
 CHARSET=utf8mb4
-CONN_TIMEOUT=5
 INI
 }
 
@@ -102,6 +104,9 @@ start() {
     [ "${1:-}" = --terminals ] && terminals=${2:?}
     command -v mariadbd >/dev/null || die "MariaDB server is not installed: run scripts/setup.sh"
     write_config
+    local paused
+    paused=$(server_pid)
+    [ -n "$paused" ] && kill -CONT "$paused" 2>/dev/null || true
     if answers; then
         echo "sandbox: already running ($socket)"
     else
@@ -139,9 +144,18 @@ start() {
     fi
 }
 
+signal_server() {
+    local pid
+    pid=$(server_pid)
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || die "no server is running"
+    kill "-$1" "$pid"
+}
+
 stop() {
     local pid
     pid=$(server_pid)
+    # A paused server must go on before it can shut down.
+    [ -n "$pid" ] && kill -CONT "$pid" 2>/dev/null || true
     if answers; then
         mariadb-admin --no-defaults --socket="$socket" -uroot shutdown >/dev/null 2>&1 || true
     fi
@@ -164,6 +178,8 @@ case "${1:-}" in
 start) shift; start "$@" ;;
 stop) stop ;;
 status) answers ;;
+pause) signal_server STOP ;;
+resume) signal_server CONT ;;
 load)
     shift
     answers || die "not running"
@@ -171,5 +187,5 @@ load)
     ;;
 env) write_config; print_env ;;
 sql) shift; client "$@" ;;
-*) echo "usage: $0 start [--terminals N] | stop | status | load [--terminals N] | env | sql [ARGS...]" >&2; exit 2 ;;
+*) echo "usage: $0 start [--terminals N] | stop | status | pause | resume | load [--terminals N] | env | sql [ARGS...]" >&2; exit 2 ;;
 esac

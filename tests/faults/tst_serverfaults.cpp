@@ -10,6 +10,7 @@
 #include "data/queryobject.h"
 #include "data/resulttablemodel.h"
 #include "report/firmwarereport.h"
+#include "support/interruptingbackend.h"
 #include "support/sandbox.h"
 
 #include <QComboBox>
@@ -17,8 +18,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 
 using namespace halvreton;
 using test::MessageRecorder;
@@ -35,48 +34,6 @@ int rounds()
         : 20;
 }
 
-// The ODBC backend, with a way to stop the server just before the n-th report statement is sent.
-class StoppingBackend : public data::Backend {
-public:
-    void stopBeforeReportStatement(int n)
-    {
-        m_stopAt = n;
-        m_reportStatements = 0;
-    }
-
-    std::unique_ptr<data::BackendConnection> connect(const data::ConnectionSettings& settings) override
-    {
-        return std::make_unique<Connection>(*this, m_real.connect(settings));
-    }
-
-private:
-    class Connection : public data::BackendConnection {
-    public:
-        Connection(StoppingBackend& backend, std::unique_ptr<data::BackendConnection> inner)
-            : m_backend(backend)
-            , m_inner(std::move(inner))
-        {
-        }
-        data::QueryResult execute(const QString& statement) override
-        {
-            if (statement.startsWith("SELECT IDE, IMEI, SIM, FechHora, Obse") && m_backend.m_stopAt > 0
-                && ++m_backend.m_reportStatements == m_backend.m_stopAt) {
-                m_backend.m_stopAt = 0;
-                sandbox::stop();
-            }
-            return m_inner->execute(statement);
-        }
-
-    private:
-        StoppingBackend& m_backend;
-        std::unique_ptr<data::BackendConnection> m_inner;
-    };
-
-    data::OdbcBackend m_real;
-    int m_stopAt = 0;
-    int m_reportStatements = 0;
-};
-
 QList<QWidget*> busyControls(TFMain& w)
 {
     return { w.CmbBoxItem, w.EdtItem, w.BtnConsDato, w.MemoIDEs, w.BtnGeneRepo };
@@ -88,8 +45,8 @@ bool gridsEmpty(TFMain& w)
         && w.DataSourHistInicFirm->columnCount() == 0;
 }
 
-// A handler must come back; a dead server is noticed at once, an unanswering one within the data
-// source's connect timeout (5 s). This guards against a hang, it measures no speed.
+// A handler must come back; a stopped server is noticed at once. This guards against a hang, it
+// measures no speed.
 template <typename Handler> bool returnsInTime(Handler handler)
 {
     QElapsedTimer timer;
@@ -182,7 +139,7 @@ private Q_SLOTS:
     void serverStoppedDuringAReport()
     {
         sandbox::RunningOnExit restart;
-        StoppingBackend backend;
+        test::InterruptingBackend backend;
         MessageRecorder messages;
         // Nineteen demo IDEs, each with a firmware record.
         const QString list = "0\n123\n302\n401\n402\n403\n404\n405\n406\n407\n408\n501\n502\n503\n504\n505\n5"
@@ -194,7 +151,7 @@ private Q_SLOTS:
                 lookUpIde(w, "123");
                 messages.messages.clear();
                 w.MemoIDEs->setPlainText(list);
-                backend.stopBeforeReportStatement(8);
+                backend.interruptBefore("SELECT IDE, IMEI, SIM, FechHora, Obse", 8, [] { sandbox::stop(); });
                 QVERIFY(returnsInTime([&] { QTest::mouseClick(w.BtnGeneRepo, Qt::LeftButton); }));
                 QCOMPARE(messages.texts(), QStringList { "Se produjo un error generando el reporte." });
                 const QStringList lines = w.MemoRepo->toPlainText().split('\n', Qt::SkipEmptyParts);

@@ -46,6 +46,14 @@ bool isRunning()
 {
     return run({ QStringLiteral("status") });
 }
+bool pause()
+{
+    return run({ QStringLiteral("pause") });
+}
+bool resume()
+{
+    return run({ QStringLiteral("resume") });
+}
 
 QStringList rootQuery(const QString& statement)
 {

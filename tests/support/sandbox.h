@@ -9,6 +9,10 @@ namespace halvreton::test::sandbox {
 bool start();
 bool stop();
 bool isRunning();
+// Stops the server's process and lets it go on again: while paused it keeps its connections and
+// answers nothing.
+bool pause();
+bool resume();
 
 // Runs a statement as the server's root user and returns the rows, one tab-separated line each.
 QStringList rootQuery(const QString& statement);
@@ -27,6 +31,15 @@ public:
     RunningOnExit(const RunningOnExit&) = delete;
     RunningOnExit& operator=(const RunningOnExit&) = delete;
     ~RunningOnExit() { start(); }
+};
+
+// Lets a paused server go on at scope exit.
+class ResumedOnExit {
+public:
+    ResumedOnExit() = default;
+    ResumedOnExit(const ResumedOnExit&) = delete;
+    ResumedOnExit& operator=(const ResumedOnExit&) = delete;
+    ~ResumedOnExit() { resume(); }
 };
 
 } // namespace halvreton::test::sandbox
