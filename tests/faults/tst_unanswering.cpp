@@ -245,7 +245,7 @@ private Q_SLOTS:
         for (int round = 0; round < rounds(); ++round) {
             messages.messages.clear();
             std::unique_ptr<TFMain> w;
-            VERIFY_WITHIN_BOUND(
+            VERIFY_WITHIN_BOUND("start-up",
                 millisecondsOf([&] { w = std::make_unique<TFMain>(backend, shortWaits("Silent")); }));
             QVERIFY(test::showAndActivate(*w));
             VERIFY_WITHIN_BOUND("lookup", lookUpIde(*w, "123"));
