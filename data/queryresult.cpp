@@ -22,9 +22,47 @@ DateTime zeroDateTime()
 
 namespace {
 
+// Digits written straight into the text: Qt's format strings are parsed anew at every call, which
+// cost more than the rest of a grid's rebuild.
+void appendDigits(QString& text, int value, int digits)
+{
+    char16_t buffer[4];
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        buffer[i] = char16_t(u'0' + value % 10);
+    text.append(QStringView(buffer, digits));
+}
+
 QString timeText(const QTime& time)
 {
-    return time.toString(time.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
+    if (!time.isValid())
+        return {};
+    QString text;
+    text.reserve(12);
+    appendDigits(text, time.hour(), 2);
+    text += u':';
+    appendDigits(text, time.minute(), 2);
+    text += u':';
+    appendDigits(text, time.second(), 2);
+    if (time.msec()) {
+        text += u'.';
+        appendDigits(text, time.msec(), 3);
+    }
+    return text;
+}
+
+// The ISO form, yyyy-MM-dd; Qt's own for what lies outside years 0 to 9999.
+QString dateText(const QDate& date)
+{
+    if (!date.isValid() || date.year() < 0 || date.year() > 9999)
+        return date.toString(Qt::ISODate);
+    QString text;
+    text.reserve(10);
+    appendDigits(text, date.year(), 4);
+    text += u'-';
+    appendDigits(text, date.month(), 2);
+    text += u'-';
+    appendDigits(text, date.day(), 2);
+    return text;
 }
 
 } // namespace
@@ -36,10 +74,10 @@ QString valueText(const QVariant& value)
     switch (value.typeId()) {
     case QMetaType::QDateTime: {
         const QDateTime dateTime = value.toDateTime();
-        return dateTime.date().toString(Qt::ISODate) + u' ' + timeText(dateTime.time());
+        return dateText(dateTime.date()) + u' ' + timeText(dateTime.time());
     }
     case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate);
+        return dateText(value.toDate());
     case QMetaType::QTime:
         return timeText(value.toTime());
     case QMetaType::Double:

@@ -168,6 +168,30 @@ private Q_SLOTS:
         QCOMPARE(data::valueText(QVariant(qlonglong(9999999999LL))), QStringLiteral("9999999999"));
     }
 
+    void dateTimeTexts_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        const QDate day(2012, 3, 5);
+        QTest::newRow("with milliseconds")
+            << QVariant(QDateTime(day, QTime(14, 7, 9, 750), Qt::UTC)) << "2012-03-05 14:07:09.750";
+        QTest::newRow("whole seconds")
+            << QVariant(QDateTime(day, QTime(4, 0, 9), Qt::UTC)) << "2012-03-05 04:00:09";
+        QTest::newRow("one millisecond")
+            << QVariant(QDateTime(day, QTime(0, 0, 0, 1), Qt::UTC)) << "2012-03-05 00:00:00.001";
+        QTest::newRow("early year") << QVariant(QDateTime(QDate(5, 1, 2), QTime(23, 59, 59), Qt::UTC))
+                                    << "0005-01-02 23:59:59";
+        QTest::newRow("date") << QVariant(day) << "2012-03-05";
+        QTest::newRow("time") << QVariant(QTime(7, 8, 9)) << "07:08:09";
+        QTest::newRow("invalid date-time") << QVariant(QDateTime()) << " ";
+    }
+    void dateTimeTexts()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QCOMPARE(data::valueText(value), text);
+    }
+
     void modelFollowsOpenAndClose()
     {
         LinkedQuery linked;
