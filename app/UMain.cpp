@@ -8,6 +8,8 @@
 #include "data/resulttablemodel.h"
 #include "report/firmwarereport.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
+#include <QTextDocument>
 
 using namespace halvreton;
 using lookup::FirmwareStatus;
@@ -100,6 +103,19 @@ private:
     TFMain* m_window;
 };
 
+// A plain widget is announced as a "filler"; the main window is a window, named by its caption.
+QAccessibleInterface* mainWindowAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TFMain") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+QString withoutColon(const QString& caption)
+{
+    return caption.endsWith(u':') ? caption.chopped(1) : caption;
+}
+
 template <typename Widget> Widget* named(Widget* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
@@ -120,7 +136,11 @@ TFMain::TFMain(data::Backend& backend, const data::ConnectionSettings& settings,
     resize(designSize);
     setMinimumSize(designSize);
 
+    static const bool factoryInstalled = (QAccessible::installFactory(mainWindowAccessible), true);
+    Q_UNUSED(factoryInstalled);
+
     createComponents();
+    nameForAssistiveTechnology();
     applyFonts();
     placeComponents();
     connectEvents();
@@ -203,6 +223,24 @@ void TFMain::createComponents()
     LblActu->setAlignment(Qt::AlignCenter);
     LblActu->setAutoFillBackground(true);
     setFirmwareStatus(FirmwareStatus::Cleared);
+}
+
+// Names a screen reader announces, none of them seen: each grid and text area by the label above it,
+// the key field by the kind of number it takes.
+void TFMain::nameForAssistiveTechnology()
+{
+    const std::pair<QLabel*, QWidget*> titled[]
+        = { { LblHistLine, DBGridHistLine }, { LblHistPara, DBGridHistPara },
+              { LblHistInicFirm, DBGridHistInicFirm }, { LblIDEs, MemoIDEs }, { LblRepo, MemoRepo } };
+    for (const auto& [label, control] : titled) {
+        label->setBuddy(control);
+        control->setAccessibleName(withoutColon(label->text()));
+    }
+    CmbBoxItem->setAccessibleName(QStringLiteral("Tipo de dato"));
+    CmbBoxItem->setAccessibleDescription(QStringLiteral("Tipo de dato a consultar"));
+    auto nameKeyField = [this] { EdtItem->setAccessibleName(CmbBoxItem->currentText()); };
+    connect(CmbBoxItem, &QComboBox::currentTextChanged, this, nameKeyField);
+    nameKeyField();
 }
 
 void TFMain::applyFonts()
@@ -356,8 +394,7 @@ void TFMain::BtnGeneRepoClick(QObject*)
         };
     };
     report::runFirmwareReport(*QryAux, m_settings,
-        { [this] { return MemoIDEs->toPlainText(); },
-            [this](const QString& text) { replaceIdeListText(text); },
+        { [this] { return typedIdeList(); }, [this](const QString& text) { replaceIdeListText(text); },
             [this](const QString& row) { appendReportRow(row); }, showingRows(app::showError),
             showingRows(app::showInformation) });
     finishReportRows();
@@ -394,6 +431,16 @@ void TFMain::setFirmwareStatus(FirmwareStatus status)
         break;
     }
     LblActu->setPalette(colours);
+}
+
+QString TFMain::typedIdeList() const
+{
+    // The text as typed: toPlainText() turns a no-break space into a blank and a line separator into
+    // a line break, and would so accept a line pasted from a web page or a spreadsheet that does not
+    // read as an IDE. Only the breaks between the field's paragraphs end a line.
+    QString text = MemoIDEs->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
 }
 
 void TFMain::replaceIdeListText(const QString& text)

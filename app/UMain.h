@@ -76,11 +76,13 @@ public:
 
 private:
     void createComponents();
+    void nameForAssistiveTechnology();
     void placeComponents();
     void applyFonts();
     void connectEvents();
     void setBusy(bool busy);
     void setFirmwareStatus(halvreton::lookup::FirmwareStatus status);
+    QString typedIdeList() const;
     void replaceIdeListText(const QString& text);
     void appendReportRow(const QString& row);
     void finishReportRows();

@@ -14,6 +14,8 @@ void showModalBox(const Message& message)
     QWidget* owner = QApplication::activeWindow();
     QMessageBox box(message.icon == MessageIcon::Error ? QMessageBox::Critical : QMessageBox::Information,
         message.caption, message.text, QMessageBox::Ok, owner && owner->isVisible() ? owner : nullptr);
+    // The text as it stands: a typed key such as <b>1</b> is no markup.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -134,7 +134,7 @@ public:
         // A connection that breaks, or a server that stops answering, while rows arrive.
         if (fetched != SQL_NO_DATA && !kinds.empty())
             fail(QStringLiteral("reading the result failed: "));
-        // The cursor closes when the next statement is sent.
+        SQLFreeStmt(m_statement, SQL_CLOSE);
         return result;
     }
 

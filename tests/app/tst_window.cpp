@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTimer>
 
 using namespace halvreton;
@@ -404,6 +405,38 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), w.MemoIDEs);
         for (QWidget* control : busyControls(w))
             QVERIFY(control->isEnabled());
+    }
+
+    // Lines pasted from a web page or a spreadsheet: a no-break space is no blank, a line separator no
+    // line break.
+    void idesAreReadAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("no-break space before an IDE")
+            << QString("123\n\u00a042") << QString("0000123\n\u00a042");
+        QTest::newRow("no-break space after an IDE")
+            << QString("42\u00a0\n5") << QString("42\u00a0\n0000005");
+        QTest::newRow("line separator inside a line")
+            << QString("7\u20288\n123") << QString("7\u20288\n0000123");
+    }
+    void idesAreReadAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+        f.backend.clearStatements();
+        f.messages.messages.clear();
+        w.MemoIDEs->setPlainText(typed);
+        QTest::mouseClick(w.BtnGeneRepo, Qt::LeftButton);
+        QCOMPARE(f.messages.texts(), QStringList { report::refusedListMessage });
+        QString shown = w.MemoIDEs->document()->toRawText();
+        shown.replace(QChar::ParagraphSeparator, u'\n');
+        QCOMPARE(shown, after);
+        QCOMPARE(w.MemoRepo->toPlainText(), header);
+        QVERIFY(f.backend.statements().isEmpty());
     }
 
     void anEmptyListResetsTheAreaBeforeTheRefusal()

@@ -38,14 +38,10 @@ icon=usr/share/icons/hicolor/scalable/apps/$app_id.svg
 # Debian 12's validator (desktop-file-utils 0.26) knows entry versions up to 1.4 only and rejects
 # "Version=1.5" as unknown. Version 1.5 added no key that the entry may not use under 1.4, so an
 # older validator checks every key of the entry declared as 1.4.
-validate_entry() { # validate_entry FILE
-    if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' desktop-file-utils)" ge 0.27; then
-        desktop-file-validate "$1"
-        return
-    fi
-    grep -qx 'Version=1.5' "$1" || return 1
-    sed 's/^Version=1\.5$/Version=1.4/' "$1" >"$work/entry-as-1.4.desktop"
-    desktop-file-validate "$work/entry-as-1.4.desktop"
+validate_entry() { # validate_entry FILE: the validator of this machine, with nothing to say
+    local said
+    said=$(desktop-file-validate "$1" 2>&1) || { echo "$said"; return 1; }
+    [ -z "$said" ] || { echo "$said"; return 1; }
 }
 
 files_in_place() { # files_in_place ROOT
