@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     backend.answer("FROM HistPara\r\nWHERE IMEI", test::table({ "IDE" }, { { "0000123" } }));
     backend.answer("FROM HistPara\r\nWHERE SIM", test::table({ "IDE" }, { { "0000123" } }));
     backend.answer("FROM HistLine", test::table({ "IDE", "Line" }, { { "0000123", "5" } }));
-    const QString connection = QStringLiteral("Data Source=Orvik");
+    const data::ConnectionSettings connection;
     data::QueryObject aux(backend, "QryAux"), line(backend, "QryHistLine"), para(backend, "QryHistPara"),
         firm(backend, "QryHistInicFirm");
     for (auto* query : { &aux, &line, &para, &firm })
