@@ -3,18 +3,25 @@
 #include "app/UMain.h"
 #include "data/connectionsettings.h"
 
+#include <QCoreApplication>
 #include <QScreen>
-#include <QSettings>
+#include <QStandardPaths>
 #include <QStyle>
 
 namespace halvreton::app {
 
+QString settingsFilePath()
+{
+    // Where Qt's own settings keep the user's file. The file is read as written, not through
+    // QSettings, which takes an unquoted comma for a list and a semicolon for a comment.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/'
+        + QCoreApplication::organizationName() + u'/' + QCoreApplication::applicationName()
+        + QStringLiteral(".conf");
+}
+
 std::unique_ptr<TFMain> showMainWindow(data::Backend& backend)
 {
-    // The file is read as written, not through QSettings, which takes an unquoted comma for a list
-    // and a semicolon for the start of a comment.
-    const QString settingsFile = QSettings().fileName();
-    auto window = std::make_unique<TFMain>(backend, data::connectionSettingsFromFile(settingsFile));
+    auto window = std::make_unique<TFMain>(backend, data::connectionSettingsFromFile(settingsFilePath()));
     const QRect screen = window->screen()->availableGeometry();
     window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), screen));
     window->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 
 class TFMain;
@@ -9,6 +10,9 @@ class Backend;
 }
 
 namespace halvreton::app {
+
+// The user's settings file: Halvreton/Halvreton.conf in the user's configuration folder.
+QString settingsFilePath();
 
 // What the program does before its event loop: reads the user settings, builds the window (its
 // creation handler runs the first lookup, whose error box, when the database is unreachable, comes

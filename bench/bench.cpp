@@ -73,8 +73,9 @@ int main(int argc, char** argv)
             only = args.at(i + 1);
     }
 
-    const Account account = programAccount();
-    PlainOdbc plain(account.dataSource, account.user, account.password);
+    // The data source and account the program uses by default.
+    const data::ConnectionSettings account;
+    PlainOdbc plain(account);
     QtSqlLoop qtSql(account);
     printMachine(plain);
 

@@ -52,12 +52,6 @@ bool FigureTable::print() const
     return allMet;
 }
 
-Account programAccount()
-{
-    const data::ConnectionSettings settings;
-    return { settings.dataSource, settings.userName, settings.password };
-}
-
 namespace {
 
 class LoggingConnection : public data::BackendConnection {

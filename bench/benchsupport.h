@@ -37,14 +37,6 @@ private:
 
 QString milliseconds(double ms);
 
-// The data source and account the program uses by default.
-struct Account {
-    QString dataSource;
-    QString user;
-    QString password;
-};
-Account programAccount();
-
 // A backend that passes everything through to another one and keeps each statement text it sends.
 class LoggingBackend : public data::Backend {
 public:

@@ -1,19 +1,20 @@
 #include "plainodbc.h"
 
+#include "data/odbcbackend.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <sqlext.h>
 
 namespace halvreton::bench {
 
-PlainOdbc::PlainOdbc(const QString& dataSource, const QString& user, const QString& password)
+PlainOdbc::PlainOdbc(const data::ConnectionSettings& account)
 {
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_environment);
     SQLSetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, m_environment, &m_connection);
-    const QByteArray text = (QStringLiteral("DSN=") + dataSource + QStringLiteral(";UID={") + user
-        + QStringLiteral("};PWD={") + password + u'}')
-                                .toUtf8();
+    // Connected as the program connects: the same character set and time-outs.
+    const QByteArray text = data::driverConnectionString(account).toUtf8();
     const SQLRETURN connected = SQLDriverConnect(m_connection, nullptr,
         reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())), SQL_NTS, nullptr, 0, nullptr,
         SQL_DRIVER_NOPROMPT);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/connectionsettings.h"
+
 #include <QString>
 #include <QStringList>
 #include <sql.h>
@@ -11,7 +13,7 @@ namespace halvreton::bench {
 // text. No Qt in between.
 class PlainOdbc {
 public:
-    PlainOdbc(const QString& dataSource, const QString& user, const QString& password);
+    explicit PlainOdbc(const data::ConnectionSettings& account);
     ~PlainOdbc();
     PlainOdbc(const PlainOdbc&) = delete;
     PlainOdbc& operator=(const PlainOdbc&) = delete;

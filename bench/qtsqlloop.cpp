@@ -7,14 +7,14 @@
 
 namespace halvreton::bench {
 
-QtSqlLoop::QtSqlLoop(const Account& account)
+QtSqlLoop::QtSqlLoop(const data::ConnectionSettings& account)
     : m_name(QStringLiteral("halvreton-bench-qtsql"))
 {
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
     // As the program reads them: wide decimals as their digits.
     database.setNumericalPrecisionPolicy(QSql::HighPrecision);
     database.setDatabaseName(account.dataSource);
-    database.setUserName(account.user);
+    database.setUserName(account.userName);
     database.setPassword(account.password);
     if (!database.open())
         failBench(QStringLiteral("Qt SQL cannot connect: ") + database.lastError().text());

@@ -11,7 +11,7 @@ namespace halvreton::bench {
 // this figure; what Qt SQL adds on top of ODBC shows against the plain ODBC loop.
 class QtSqlLoop {
 public:
-    explicit QtSqlLoop(const Account& account);
+    explicit QtSqlLoop(const data::ConnectionSettings& account);
     ~QtSqlLoop();
     QtSqlLoop(const QtSqlLoop&) = delete;
     QtSqlLoop& operator=(const QtSqlLoop&) = delete;

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QTimeZone>
 #include <algorithm>
 #include <sql.h>
 #include <sqlext.h>
@@ -113,6 +112,8 @@ public:
 
     QueryResult execute(const QString& statement) override
     {
+        // Closing the cursor of the statement before is the one close per statement: it also ends
+        // whatever a failed statement left behind.
         SQLFreeStmt(m_statement, SQL_CLOSE);
         QByteArray text = statement.toUtf8();
         const SQLRETURN executed
@@ -134,16 +135,13 @@ public:
         // A connection that breaks, or a server that stops answering, while rows arrive.
         if (fetched != SQL_NO_DATA && !kinds.empty())
             fail(QStringLiteral("reading the result failed: "));
-        SQLFreeStmt(m_statement, SQL_CLOSE);
         return result;
     }
 
 private:
     [[noreturn]] void fail(const QString& what) const
     {
-        QString reason = diagnostics(SQL_HANDLE_STMT, m_statement);
-        SQLFreeStmt(m_statement, SQL_CLOSE);
-        throw DataError(withoutPassword(what + reason, m_settings));
+        throw DataError(withoutPassword(what + diagnostics(SQL_HANDLE_STMT, m_statement), m_settings));
     }
 
     void describeColumns(QStringList& names, std::vector<ValueKind>& kinds) const

@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/historygrid.h"
 #include "app/keyedit.h"
+#include "app/startup.h"
 #include "data/queryobject.h"
 #include "data/resulttablemodel.h"
 #include "report/firmwarereport.h"
@@ -11,11 +12,15 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -449,6 +454,30 @@ private Q_SLOTS:
         f.messages.whileShown = [&](const app::Message&) { areaDuringTheBox = w.MemoRepo->toPlainText(); };
         QTest::mouseClick(w.BtnGeneRepo, Qt::LeftButton);
         QCOMPARE(areaDuringTheBox, header);
+    }
+
+    // Start-up reads the user's settings file where Qt's own settings keep it, as written.
+    void startUpReadsTheUsersSettingsFile()
+    {
+        QTemporaryDir home;
+        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+        const QString path = app::settingsFilePath();
+        QCOMPARE(path, QSettings().fileName());
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[database]\npassword=ab,cd;ef\nstatementTimeout=9\n");
+        file.close();
+
+        RecordingBackend backend;
+        MessageRecorder messages;
+        const std::unique_ptr<TFMain> window = app::showMainWindow(backend);
+        qputenv("XDG_CONFIG_HOME", before);
+        QVERIFY(!backend.connectionSettings().isEmpty());
+        QCOMPARE(backend.connectionSettings().first().password, "ab,cd;ef");
+        QCOMPARE(backend.connectionSettings().first().statementTimeout, 9);
+        QCOMPARE(backend.connectionSettings().first().dataSource, "Orvik");
     }
 
     void aFailureThatEscapesAHandlerIsShownAndTheProgramGoesOn()
