@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 using namespace halvreton;
@@ -140,6 +141,7 @@ TFMain::TFMain(data::Backend& backend, const data::ConnectionSettings& settings,
     Q_UNUSED(factoryInstalled);
 
     createComponents();
+    listPanelControls();
     nameForAssistiveTechnology();
     applyFonts();
     placeComponents();
@@ -182,7 +184,8 @@ void TFMain::createComponents()
 
     EdtItem = named(new app::KeyEdit(PnlDato), "EdtItem");
     CmbBoxItem = named(new QComboBox(PnlDato), "CmbBoxItem");
-    CmbBoxItem->addItems(lookup::lookupKindTexts);
+    for (lookup::LookupKind kind : lookup::lookupKinds)
+        CmbBoxItem->addItem(lookup::lookupKindText(kind), QVariant::fromValue(kind));
     CmbBoxItem->setEditable(false);
     CmbBoxItem->setMaxVisibleItems(10);
     CmbBoxItem->setItemDelegate(new FixedHeightDelegate(CmbBoxItem));
@@ -223,6 +226,21 @@ void TFMain::createComponents()
     LblActu->setAlignment(Qt::AlignCenter);
     LblActu->setAutoFillBackground(true);
     setFirmwareStatus(FirmwareStatus::Cleared);
+}
+
+void TFMain::listPanelControls()
+{
+    m_panels = { {
+        { BtnConsDato, &TFMain::DatoEnter,
+            { { CmbBoxItem, DisabledWhileBusy | EnterPressesDefault },
+                { EdtItem, DisabledWhileBusy | EnterPressesDefault },
+                { BtnConsDato, DisabledWhileBusy }, { DBGridHistLine, EnterPressesDefault },
+                { DBGridHistPara, EnterPressesDefault },
+                { DBGridHistInicFirm, EnterPressesDefault } } },
+        // Enter in the IDE list starts a new line.
+        { BtnGeneRepo, &TFMain::RepoEnter,
+            { { MemoIDEs, DisabledWhileBusy }, { BtnGeneRepo, DisabledWhileBusy }, { MemoRepo, 0 } } },
+    } };
 }
 
 // Names a screen reader announces, none of them seen: each grid and text area by the label above it,
@@ -292,10 +310,14 @@ void TFMain::placeComponents()
     m_anchors->place(BtnGeneRepo, { 8, 200, 145, 25 }, repo, Qt::LeftEdge | Qt::BottomEdge);
     m_anchors->place(MemoRepo, { 160, 24, 609, 201 }, repo, all);
 
-    QWidget* const tabOrder[] = { CmbBoxItem, EdtItem, BtnConsDato, DBGridHistLine, DBGridHistPara,
-        DBGridHistInicFirm, MemoIDEs, BtnGeneRepo, MemoRepo };
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    QWidget* previous = nullptr;
+    for (const Panel& panel : m_panels) {
+        for (const PanelControl& control : panel.controls) {
+            if (previous)
+                setTabOrder(previous, control.widget);
+            previous = control.widget;
+        }
+    }
 }
 
 void TFMain::connectEvents()
@@ -306,29 +328,41 @@ void TFMain::connectEvents()
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusEntered(now); });
 
     auto* enterKeys = new EnterPressesDefaultButton(this);
-    for (QWidget* control : std::initializer_list<QWidget*> {
-             EdtItem, CmbBoxItem, DBGridHistLine, DBGridHistPara, DBGridHistInicFirm })
-        control->installEventFilter(enterKeys);
+    for (const Panel& panel : m_panels) {
+        for (const PanelControl& control : panel.controls) {
+            if (control.roles & EnterPressesDefault)
+                control.widget->installEventFilter(enterKeys);
+        }
+    }
 }
 
 // The focus entering a control of either panel (or a part of one, such as the open list of the
 // drop-down) runs that panel's handler.
 void TFMain::focusEntered(QWidget* widget)
 {
-    const QList<QWidget*> datoControls
-        = { CmbBoxItem, EdtItem, BtnConsDato, DBGridHistLine, DBGridHistPara, DBGridHistInicFirm };
-    const QList<QWidget*> repoControls = { MemoIDEs, MemoRepo, BtnGeneRepo };
     for (QWidget* w = widget; w; w = w->parentWidget()) {
-        if (datoControls.contains(w))
-            return DatoEnter(w);
-        if (repoControls.contains(w))
-            return RepoEnter(w);
+        for (const Panel& panel : m_panels) {
+            for (const PanelControl& control : panel.controls) {
+                if (control.widget == w)
+                    return (this->*panel.entered)(w);
+            }
+        }
     }
 }
 
 QPushButton* TFMain::defaultButton() const
 {
-    return BtnGeneRepo->isDefault() ? BtnGeneRepo : BtnConsDato;
+    for (const Panel& panel : m_panels) {
+        if (panel.button->isDefault())
+            return panel.button;
+    }
+    return BtnConsDato;
+}
+
+void TFMain::makeDefault(QPushButton* button)
+{
+    for (const Panel& panel : m_panels)
+        panel.button->setDefault(panel.button == button);
 }
 
 void TFMain::FormCreate(QObject*)
@@ -342,14 +376,12 @@ void TFMain::FormCreate(QObject*)
 
 void TFMain::DatoEnter(QObject*)
 {
-    BtnConsDato->setDefault(true);
-    BtnGeneRepo->setDefault(false);
+    makeDefault(BtnConsDato);
 }
 
 void TFMain::RepoEnter(QObject*)
 {
-    BtnConsDato->setDefault(false);
-    BtnGeneRepo->setDefault(true);
+    makeDefault(BtnGeneRepo);
 }
 
 void TFMain::MemoIDEsChange(QObject*)
@@ -361,20 +393,10 @@ void TFMain::MemoIDEsChange(QObject*)
 void TFMain::BtnConsDatoClick(QObject* sender)
 {
     setBusy(true);
-    {
-        // A lookup closes and opens each query object up to three times: its grid is rebuilt once,
-        // when the lookup is done, or before a message box comes up, so that the box shows the grids
-        // as they are.
-        data::HeldLinks grids { DataSourHistLine, DataSourHistPara, DataSourHistInicFirm };
-        lookup::runLookup({ *QryAux, *QryHistLine, *QryHistPara, *QryHistInicFirm }, m_settings,
-            CmbBoxItem->currentText(), EdtItem->text(),
-            { [this](const QString& key) { EdtItem->setText(key); },
-                [this](FirmwareStatus status) { setFirmwareStatus(status); },
-                [&grids](const QString& text) {
-                    grids.release();
-                    app::showError(text);
-                } });
-    }
+    const lookup::LookupResult result
+        = lookup::runLookup({ *QryAux, *QryHistLine, *QryHistPara, *QryHistInicFirm }, m_settings,
+            selectedKind(), EdtItem->text());
+    showLookup(result);
     setBusy(false);
     if (sender) {
         EdtItem->setFocus(Qt::OtherFocusReason);
@@ -385,28 +407,55 @@ void TFMain::BtnConsDatoClick(QObject* sender)
 void TFMain::BtnGeneRepoClick(QObject*)
 {
     setBusy(true);
-    MemoIDEsChange(nullptr);
-    // The report area shows its rows by the time any message box comes up.
-    auto showingRows = [this](void (*show)(const QString&)) {
-        return [this, show](const QString& text) {
-            finishReportRows();
-            show(text);
-        };
-    };
-    report::runFirmwareReport(*QryAux, m_settings,
-        { [this] { return typedIdeList(); }, [this](const QString& text) { replaceIdeListText(text); },
-            [this](const QString& row) { appendReportRow(row); }, showingRows(app::showError),
-            showingRows(app::showInformation) });
-    finishReportRows();
+    const report::ReportResult result = report::runFirmwareReport(*QryAux, m_settings, typedIdeList());
+    showReport(result);
     setBusy(false);
     MemoIDEs->setFocus(Qt::OtherFocusReason);
 }
 
 void TFMain::setBusy(bool busy)
 {
-    for (QWidget* control :
-        std::initializer_list<QWidget*> { CmbBoxItem, EdtItem, BtnConsDato, MemoIDEs, BtnGeneRepo })
-        control->setEnabled(!busy);
+    for (const Panel& panel : m_panels) {
+        for (const PanelControl& control : panel.controls) {
+            if (control.roles & DisabledWhileBusy)
+                control.widget->setEnabled(!busy);
+        }
+    }
+}
+
+std::optional<lookup::LookupKind> TFMain::selectedKind() const
+{
+    const QVariant kind = CmbBoxItem->currentData();
+    if (!kind.isValid())
+        return std::nullopt;
+    return kind.value<lookup::LookupKind>();
+}
+
+// In the order the user reads it: the key, the grids, the verdict, then the box over all of them.
+void TFMain::showLookup(const lookup::LookupResult& result)
+{
+    EdtItem->setText(result.key);
+    if (result.viewsChanged()) {
+        for (data::ResultTableModel* link : { DataSourHistLine, DataSourHistPara, DataSourHistInicFirm })
+            link->refresh();
+    }
+    if (result.verdict && *result.verdict != m_firmwareStatus)
+        setFirmwareStatus(*result.verdict);
+    if (!result.message.isEmpty())
+        app::showError(result.message);
+}
+
+// The list, the report area from its header line on, then the box over both.
+void TFMain::showReport(const report::ReportResult& result)
+{
+    if (result.ideList)
+        replaceIdeListText(*result.ideList);
+    MemoIDEsChange(nullptr);
+    appendReportRows(result.rows);
+    if (result.outcome == report::ReportOutcome::Done)
+        app::showInformation(result.message);
+    else
+        app::showError(result.message);
 }
 
 void TFMain::setFirmwareStatus(FirmwareStatus status)
@@ -451,22 +500,16 @@ void TFMain::replaceIdeListText(const QString& text)
     cursor.insertText(text);
 }
 
-void TFMain::appendReportRow(const QString& row)
+void TFMain::appendReportRows(const QStringList& rows)
 {
-    // The rows of one report go in as one edit: the text field lays them out once, when the edit
-    // ends, instead of after every row (ten times faster for thousands of rows).
-    if (m_reportRows.isNull()) {
-        m_reportRows = QTextCursor(MemoRepo->document());
-        m_reportRows.movePosition(QTextCursor::End);
-        m_reportRows.beginEditBlock();
-    }
-    m_reportRows.insertText(row + u'\n');
-}
-
-void TFMain::finishReportRows()
-{
-    if (m_reportRows.isNull())
+    if (rows.isEmpty())
         return;
-    m_reportRows.endEditBlock();
-    m_reportRows = QTextCursor();
+    // One edit: the text field lays the rows out once, when the edit ends, instead of after every
+    // row (ten times faster for thousands of rows).
+    QTextCursor cursor(MemoRepo->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    for (const QString& row : rows)
+        cursor.insertText(row + u'\n');
+    cursor.endEditBlock();
 }

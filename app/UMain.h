@@ -3,8 +3,8 @@
 #include "data/connectionsettings.h"
 #include "lookup/terminallookup.h"
 
-#include <QTextCursor>
 #include <QWidget>
+#include <array>
 
 class QComboBox;
 class QFrame;
@@ -17,6 +17,10 @@ class Backend;
 class QueryObject;
 class ResultTableModel;
 } // namespace halvreton::data
+
+namespace halvreton::report {
+struct ReportResult;
+}
 
 namespace halvreton::app {
 class Anchors;
@@ -75,24 +79,45 @@ public:
     halvreton::lookup::FirmwareStatus firmwareStatus() const { return m_firmwareStatus; }
 
 private:
+    // What the window does with a control of a panel, besides running the panel's enter handler
+    // when the focus enters it.
+    enum ControlRole {
+        DisabledWhileBusy = 0x1,
+        // For controls that do not use the key themselves.
+        EnterPressesDefault = 0x2,
+    };
+    struct PanelControl {
+        QWidget* widget;
+        int roles;
+    };
+    struct Panel {
+        QPushButton* button; // the default button while the focus is in the panel
+        void (TFMain::*entered)(QObject*);
+        QList<PanelControl> controls; // in tab order
+    };
+
     void createComponents();
+    void listPanelControls();
     void nameForAssistiveTechnology();
     void placeComponents();
     void applyFonts();
     void connectEvents();
     void setBusy(bool busy);
+    void makeDefault(QPushButton* button);
+    void focusEntered(QWidget* widget);
+    std::optional<halvreton::lookup::LookupKind> selectedKind() const;
+    void showLookup(const halvreton::lookup::LookupResult& result);
+    void showReport(const halvreton::report::ReportResult& result);
     void setFirmwareStatus(halvreton::lookup::FirmwareStatus status);
     QString typedIdeList() const;
     void replaceIdeListText(const QString& text);
-    void appendReportRow(const QString& row);
-    void finishReportRows();
-    void focusEntered(QWidget* widget);
+    void appendReportRows(const QStringList& rows);
 
     halvreton::data::Backend& m_backend;
     halvreton::data::ConnectionSettings m_settings;
     halvreton::app::Anchors* m_anchors;
+    std::array<Panel, 2> m_panels; // the lookup's, the report's
     halvreton::lookup::FirmwareStatus m_firmwareStatus = halvreton::lookup::FirmwareStatus::Cleared;
-    QTextCursor m_reportRows; // the open edit of the report being written, if any
 };
 
 // The program's main window.

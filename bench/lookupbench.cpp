@@ -115,7 +115,7 @@ void benchLookups(FigureTable& table, PlainOdbc& plain, QtSqlLoop& qtSql, int ro
             lookups.lookUp(kind, terminal.key(kind));
             if (!lookups.foundTerminal())
                 failBench(QStringLiteral("terminal %1 not found by %2")
-                              .arg(terminal.ide, lookup::lookupKindTexts.at(kind)));
+                              .arg(terminal.ide, lookup::lookupKindText(lookup::lookupKinds[kind])));
             statements.append(lookups.logging.statements);
         }
         sent += statements.first();
@@ -134,7 +134,7 @@ void benchLookups(FigureTable& table, PlainOdbc& plain, QtSqlLoop& qtSql, int ro
         }
         const double ratio = median(programMs) / median(plainMs);
         table.add({ .what = QStringLiteral("lookup by %1, found terminal, %2 statements, median of %3")
-                                .arg(lookup::lookupKindTexts.at(kind))
+                                .arg(lookup::lookupKindText(lookup::lookupKinds[kind]))
                                 .arg(statements.first().size())
                                 .arg(rounds),
             .program = milliseconds(median(programMs)),

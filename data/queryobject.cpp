@@ -19,7 +19,6 @@ void QueryObject::close()
         return;
     m_open = false;
     m_result = {};
-    Q_EMIT resultChanged();
 }
 
 void QueryObject::clearSql()
@@ -52,7 +51,6 @@ void QueryObject::open()
         m_connection = m_backend.connect(*m_settings);
     m_result = m_connection->execute(sqlText());
     m_open = true;
-    Q_EMIT resultChanged();
 }
 
 int QueryObject::recordCount() const
@@ -102,6 +100,8 @@ void QueryObject::assignConnectionSettings(const ConnectionSettings& settings)
 
 void issueStatement(QueryObject& query, const QStringList& lines)
 {
+    // The result goes before the text it answered changes, so that a query object is never open on a
+    // result that its SQL lines no longer describe, even when something below fails.
     query.close();
     query.clearSql();
     for (const QString& line : lines)

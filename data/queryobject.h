@@ -51,10 +51,6 @@ public:
     // The current result; empty (no columns, no rows) while closed.
     const QueryResult& result() const { return m_result; }
 
-Q_SIGNALS:
-    // Emitted after every open and every close that changes the result.
-    void resultChanged();
-
 private:
     const QVariant& currentValue(const QString& column) const;
 

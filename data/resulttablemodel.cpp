@@ -10,58 +10,14 @@ ResultTableModel::ResultTableModel(QueryObject* query, QObject* parent)
 {
     if (m_query)
         m_shown = m_query->result();
-    connect(query, &QueryObject::resultChanged, this, [this] {
-        if (m_held)
-            m_changedWhileHeld = true;
-        else
-            rebuild();
-    });
 }
 
 // The query object changes its whole result at once, so the model is reset rather than patched.
-void ResultTableModel::rebuild()
+void ResultTableModel::refresh()
 {
     beginResetModel();
     m_shown = m_query ? m_query->result() : QueryResult();
     endResetModel();
-}
-
-void ResultTableModel::hold()
-{
-    m_held = true;
-}
-
-void ResultTableModel::release()
-{
-    if (!m_held)
-        return;
-    m_held = false;
-    if (m_changedWhileHeld) {
-        m_changedWhileHeld = false;
-        rebuild();
-    }
-}
-
-HeldLinks::HeldLinks(std::initializer_list<ResultTableModel*> links)
-{
-    for (ResultTableModel* link : links) {
-        link->hold();
-        m_links.append(link);
-    }
-}
-
-HeldLinks::~HeldLinks()
-{
-    release();
-}
-
-void HeldLinks::release()
-{
-    for (const QPointer<ResultTableModel>& link : std::as_const(m_links)) {
-        if (link)
-            link->release();
-    }
-    m_links.clear();
 }
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const

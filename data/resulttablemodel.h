@@ -4,16 +4,13 @@
 
 #include <QAbstractTableModel>
 #include <QPointer>
-#include <initializer_list>
 
 namespace halvreton::data {
 
 // The data link between a query object and a grid: one column per result column, titled with its
-// name, one line per row, rebuilt at every open and empty while the query object is closed.
-//
-// A held link keeps showing what it showed and notes that the result changed; releasing it rebuilds
-// it once from the query object's result of that moment. A handler that opens and closes a query
-// object several times thereby rebuilds its grid once.
+// name, one line per row, empty while the query object is closed. It shows the query object's result
+// as it was at the last refresh: a lookup opens and closes its query objects several times, and the
+// grid is rebuilt once, when the window shows what the lookup did.
 class ResultTableModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -22,8 +19,8 @@ public:
 
     QueryObject* query() const { return m_query; }
 
-    void hold();
-    void release();
+    // Shows the query object's result as it is now.
+    void refresh();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -32,26 +29,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    void rebuild();
-
     QPointer<QueryObject> m_query;
-    QueryResult m_shown; // what the grid shows: the query object's result at the last rebuild
-    bool m_held = false;
-    bool m_changedWhileHeld = false;
-};
-
-// Holds the given links for its lifetime; release() lets them go earlier.
-class HeldLinks {
-public:
-    explicit HeldLinks(std::initializer_list<ResultTableModel*> links);
-    ~HeldLinks();
-    HeldLinks(const HeldLinks&) = delete;
-    HeldLinks& operator=(const HeldLinks&) = delete;
-
-    void release();
-
-private:
-    QList<QPointer<ResultTableModel>> m_links;
+    QueryResult m_shown;
 };
 
 } // namespace halvreton::data

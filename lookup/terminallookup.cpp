@@ -8,15 +8,19 @@ namespace halvreton::lookup {
 
 using data::QueryObject;
 
-std::optional<LookupKind> lookupKindFromText(const QString& text)
+QString lookupKindText(LookupKind kind)
 {
-    static const LookupKind kinds[]
-        = { LookupKind::Line, LookupKind::Ide, LookupKind::Imei, LookupKind::Sim };
-    for (qsizetype i = 0; i < lookupKindTexts.size(); ++i) {
-        if (text == lookupKindTexts.at(i))
-            return kinds[i];
+    switch (kind) {
+    case LookupKind::Line:
+        return QStringLiteral("Línea");
+    case LookupKind::Ide:
+        return QStringLiteral("IDE");
+    case LookupKind::Imei:
+        return QStringLiteral("IMEI");
+    case LookupKind::Sim:
+        return QStringLiteral("SIM");
     }
-    return std::nullopt;
+    return {};
 }
 
 FirmwareStatus firmwareVerdict(const QString& version)
@@ -28,10 +32,10 @@ FirmwareStatus firmwareVerdict(const QString& version)
     return version.front().unicode() < u'6' ? FirmwareStatus::NotUpdated : FirmwareStatus::Updated;
 }
 
-QString badKeyMessage(const QString& kindText, const QString& key)
+QString badKeyMessage(std::optional<LookupKind> kind, const QString& key)
 {
-    return QStringLiteral("Dato introducido erróneo (") + kindText + QStringLiteral(": \"") + key
-        + QStringLiteral("\").");
+    return QStringLiteral("Dato introducido erróneo (") + (kind ? lookupKindText(*kind) : QString())
+        + QStringLiteral(": \"") + key + QStringLiteral("\").");
 }
 
 namespace {
@@ -43,9 +47,8 @@ int rowsOf(const QueryObject& query)
 
 class Lookup {
 public:
-    Lookup(const LookupQueries& queries, const LookupCallbacks& callbacks)
+    explicit Lookup(const LookupQueries& queries)
         : q(queries)
-        , callbacks(callbacks)
     {
     }
 
@@ -109,51 +112,55 @@ public:
             data::issueStatement(q.histPara, parameterHistoryPlaceholder(ids));
         if (!known || rowsOf(q.histInicFirm) == 0)
             data::issueStatement(q.histInicFirm, firmwareHistoryPlaceholder(ids));
+    }
 
+    FirmwareStatus verdict() const
+    {
         // Several records of the latest date give no verdict.
-        if (rowsOf(q.histInicFirm) == 1) {
-            const FirmwareStatus status = firmwareVerdict(q.histInicFirm.fieldAsText(QStringLiteral("FV")));
-            if (status != FirmwareStatus::Cleared)
-                callbacks.setFirmwareStatus(status);
-        }
+        if (rowsOf(q.histInicFirm) != 1)
+            return FirmwareStatus::Cleared;
+        return firmwareVerdict(q.histInicFirm.fieldAsText(QStringLiteral("FV")));
     }
 
     const LookupQueries& q;
-    const LookupCallbacks& callbacks;
     IdentifierSet ids;
 };
 
 } // namespace
 
-LookupOutcome runLookup(const LookupQueries& queries, const data::ConnectionSettings& settings,
-    const QString& kindText, const QString& typedKey, const LookupCallbacks& callbacks)
+LookupResult runLookup(const LookupQueries& queries, const data::ConnectionSettings& settings,
+    std::optional<LookupKind> kind, const QString& typedKey)
 {
+    LookupResult result;
     try {
-        const QString key = trimControlAndBlanks(typedKey);
-        callbacks.writeBackKey(key);
-        if (!isAllDecimalDigits(key)) {
-            callbacks.showError(badKeyMessage(kindText, key));
-            return LookupOutcome::BadKey;
+        result.key = trimControlAndBlanks(typedKey);
+        if (!isAllDecimalDigits(result.key)) {
+            result.outcome = LookupOutcome::BadKey;
+            result.message = badKeyMessage(kind, result.key);
+            return result;
         }
 
         queries.histLine.close();
         queries.histPara.close();
         queries.histInicFirm.close();
-        callbacks.setFirmwareStatus(FirmwareStatus::Cleared);
+        // From here on the verdict shown is cleared, whatever happens next.
+        result.verdict = FirmwareStatus::Cleared;
 
-        Lookup lookup(queries, callbacks);
-        const std::optional<LookupKind> kind = lookupKindFromText(kindText);
-        if (!key.isEmpty())
-            lookup.fillFromKey(kind, key);
-        lookup.showLineHistory(kind, !key.isEmpty());
+        Lookup lookup(queries);
+        if (!result.key.isEmpty())
+            lookup.fillFromKey(kind, result.key);
+        lookup.showLineHistory(kind, !result.key.isEmpty());
         lookup.showHistoryViews();
-        return LookupOutcome::Completed;
+        result.verdict = lookup.verdict();
+        return result;
     } catch (...) {
         for (QueryObject* query :
             { &queries.aux, &queries.histLine, &queries.histPara, &queries.histInicFirm })
             data::resetConnection(*query, settings);
-        callbacks.showError(lookupFailureMessage);
-        return LookupOutcome::Failed;
+        result.outcome = LookupOutcome::Failed;
+        result.verdict = FirmwareStatus::Cleared;
+        result.message = lookupFailureMessage;
+        return result;
     }
 }
 

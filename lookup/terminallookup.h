@@ -3,25 +3,23 @@
 #include "common/text.h"
 
 #include <QString>
-#include <QStringList>
-#include <functional>
 #include <optional>
 
 namespace halvreton::data {
 class QueryObject;
 struct ConnectionSettings;
-}
+} // namespace halvreton::data
 
 namespace halvreton::lookup {
 
 enum class LookupKind { Line, Ide, Imei, Sim };
 
-// The items of the lookup-kind list, in their order.
-inline const QStringList lookupKindTexts
-    = { QStringLiteral("Línea"), QStringLiteral("IDE"), QStringLiteral("IMEI"), QStringLiteral("SIM") };
+// The kinds in the order of the lookup-kind list.
+inline constexpr LookupKind lookupKinds[]
+    = { LookupKind::Line, LookupKind::Ide, LookupKind::Imei, LookupKind::Sim };
 
-// The kind of an item text, compared exactly; none for any other text.
-std::optional<LookupKind> lookupKindFromText(const QString& text);
+// The kind as the list shows it and the bad-key message names it.
+QString lookupKindText(LookupKind kind);
 
 // What one lookup knows of the terminal; every member starts as the dash marker.
 struct IdentifierSet {
@@ -45,25 +43,33 @@ struct LookupQueries {
     data::QueryObject& histInicFirm;
 };
 
-// What the lookup needs of the window.
-struct LookupCallbacks {
-    std::function<void(const QString&)> writeBackKey;
-    std::function<void(FirmwareStatus)> setFirmwareStatus;
-    std::function<void(const QString&)> showError;
-};
-
 enum class LookupOutcome { Completed, BadKey, Failed };
 
 inline const QString lookupFailureMessage = QStringLiteral("Se produjo un error durante la consulta.");
 
-// "Dato introducido erróneo (<kind>: "<key>")."
-QString badKeyMessage(const QString& kindText, const QString& key);
+// "Dato introducido erróneo (<kind>: "<key>")."; no kind names none.
+QString badKeyMessage(std::optional<LookupKind> kind, const QString& key);
+
+// What a lookup did, for the window to show.
+struct LookupResult {
+    LookupOutcome outcome = LookupOutcome::Completed;
+    // The typed key without its surrounding blanks and control characters, to write back.
+    QString key;
+    // None after a bad key, which leaves the verdict shown as it is.
+    std::optional<FirmwareStatus> verdict;
+    // The error to show, if any.
+    QString message;
+
+    // A bad key leaves the query objects untouched; every other lookup closes and opens the views.
+    bool viewsChanged() const { return outcome != LookupOutcome::BadKey; }
+    bool operator==(const LookupResult&) const = default;
+};
 
 // One terminal lookup: checks the key, finds the terminal and leaves the three history views in
 // histLine, histPara and histInicFirm, placeholder rows where nothing is found. Every failure is
 // caught here: a bad key gets its message; any other failure resets all four query objects and gets
 // the failure message.
-LookupOutcome runLookup(const LookupQueries& queries, const data::ConnectionSettings& settings,
-    const QString& kindText, const QString& typedKey, const LookupCallbacks& callbacks);
+LookupResult runLookup(const LookupQueries& queries, const data::ConnectionSettings& settings,
+    std::optional<LookupKind> kind, const QString& typedKey);
 
 } // namespace halvreton::lookup

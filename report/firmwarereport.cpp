@@ -58,34 +58,34 @@ QString reportRow(int number, const FirmwareRecord& record)
     return fields.join(u'\t');
 }
 
-ReportOutcome runFirmwareReport(
-    data::QueryObject& aux, const data::ConnectionSettings& settings, const ReportCallbacks& callbacks)
+ReportResult runFirmwareReport(
+    data::QueryObject& aux, const data::ConnectionSettings& settings, const QString& typedList)
 {
+    ReportResult result;
     try {
-        const QString typed = callbacks.ideListText();
-        const IdeList list = normaliseIdeList(typed);
-        if (list.text != typed)
-            callbacks.setIdeListText(list.text);
+        const IdeList list = normaliseIdeList(typedList);
+        if (list.text != typedList)
+            result.ideList = list.text;
         if (!list.accepted) {
-            callbacks.showError(refusedListMessage);
-            return ReportOutcome::Refused;
+            result.outcome = ReportOutcome::Refused;
+            result.message = refusedListMessage;
+            return result;
         }
 
-        int number = 1;
         for (const QString& ide : list.ides) {
             data::issueStatement(aux, reportStatement(ide));
             if (aux.recordCount() <= 0)
                 continue;
             // The first row is the latest record; the others are not read.
-            callbacks.appendRow(reportRow(number, readRecord(aux)));
-            ++number;
+            result.rows.append(reportRow(int(result.rows.size()) + 1, readRecord(aux)));
         }
-        callbacks.showInformation(reportDoneMessage);
-        return ReportOutcome::Done;
+        result.message = reportDoneMessage;
+        return result;
     } catch (...) {
         data::resetConnection(aux, settings);
-        callbacks.showError(reportFailureMessage);
-        return ReportOutcome::Failed;
+        result.outcome = ReportOutcome::Failed;
+        result.message = reportFailureMessage;
+        return result;
     }
 }
 

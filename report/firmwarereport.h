@@ -4,12 +4,12 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
+#include <optional>
 
 namespace halvreton::data {
 class QueryObject;
 struct ConnectionSettings;
-}
+} // namespace halvreton::data
 
 namespace halvreton::report {
 
@@ -39,21 +39,25 @@ QStringList reportStatement(const QString& ide);
 // record's IDE is not an integer.
 QString reportRow(int number, const FirmwareRecord& record);
 
-// What the report needs of the window.
-struct ReportCallbacks {
-    std::function<QString()> ideListText;
-    std::function<void(const QString&)> setIdeListText;
-    std::function<void(const QString&)> appendRow;
-    std::function<void(const QString&)> showError;
-    std::function<void(const QString&)> showInformation;
-};
-
 enum class ReportOutcome { Done, Refused, Failed };
 
-// The report's guarded work: checks, rewrites and orders the IDE list, then queries each IDE on
-// `aux` and appends a row for each one found, then the success message. A refused list gets its
-// message; any failure resets `aux` alone and gets the failure message, leaving the rows written.
-ReportOutcome runFirmwareReport(
-    data::QueryObject& aux, const data::ConnectionSettings& settings, const ReportCallbacks& callbacks);
+// What a report did, for the window to show.
+struct ReportResult {
+    ReportOutcome outcome = ReportOutcome::Done;
+    // The IDE list as it must read afterwards; none when it stays as typed.
+    std::optional<QString> ideList;
+    // The rows written, in order; a failure keeps those written before it.
+    QStringList rows;
+    // The information (done) or error (refused, failed) to show.
+    QString message;
+
+    bool operator==(const ReportResult&) const = default;
+};
+
+// The report: checks, rewrites and orders the typed IDE list, then queries each IDE on `aux` and
+// writes a row for each one found. A refused list gets its message; any failure resets `aux` alone
+// and gets the failure message, keeping the rows written.
+ReportResult runFirmwareReport(
+    data::QueryObject& aux, const data::ConnectionSettings& settings, const QString& typedList);
 
 } // namespace halvreton::report

@@ -234,6 +234,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::clipboard()->text(), "-\t-\t-");
         // A closed query object leaves its grid without columns.
         f.w.QryHistInicFirm->close();
+        f.w.DataSourHistInicFirm->refresh();
         QCOMPARE(grid->model()->columnCount(), 0);
     }
 

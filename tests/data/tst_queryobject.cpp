@@ -97,11 +97,10 @@ private Q_SLOTS:
     {
         RecordingBackend backend;
         QueryObject query(backend, "QryAux");
-        QSignalSpy changes(&query, &QueryObject::resultChanged);
         query.close();
         query.clearConnectionSettings();
         data::resetConnection(query, connection);
-        QCOMPARE(changes.count(), 0);
+        QVERIFY(!query.isOpen());
         QCOMPARE(backend.connectCount(), 0);
         QVERIFY(backend.statements().isEmpty());
     }
@@ -192,7 +191,7 @@ private Q_SLOTS:
         QCOMPARE(data::valueText(value), text);
     }
 
-    void modelFollowsOpenAndClose()
+    void modelShowsTheResultOfItsLastRefresh()
     {
         LinkedQuery linked;
         QueryObject& query = linked.query;
@@ -200,6 +199,8 @@ private Q_SLOTS:
         QCOMPARE(model.columnCount(), 0);
 
         data::issueStatement(query, { "SELECT \"0000123\" AS IDE, \"-\" AS Line" });
+        QCOMPARE(model.columnCount(), 0);
+        model.refresh();
         QCOMPARE(model.columnCount(), 2);
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), "IDE");
@@ -209,46 +210,33 @@ private Q_SLOTS:
         QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
 
         query.close();
+        QCOMPARE(model.columnCount(), 2);
+        model.refresh();
         QCOMPARE(model.columnCount(), 0);
         QCOMPARE(model.rowCount(), 0);
     }
 
-    // A held link keeps what it showed however often its query object changes, and is rebuilt once,
-    // from the result of the moment, when released.
-    void aHeldLinkIsRebuiltOnceWhenReleased()
+    // However often its query object changed, a refresh resets the model once, from the result of
+    // the moment.
+    void aRefreshIsOneReset()
     {
         LinkedQuery linked;
         QueryObject& query = linked.query;
         data::ResultTableModel& model = linked.model;
         data::issueStatement(query, { "SELECT \"0000001\" AS IDE, \"-\" AS Line" });
-        QSignalSpy rebuilds(&model, &QAbstractItemModel::modelReset);
+        model.refresh();
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
-        {
-            data::HeldLinks held { &model };
-            query.close();
-            data::issueStatement(query, { "SELECT \"0000002\" AS IDE" });
-            data::issueStatement(query, { "SELECT \"0000003\" AS IDE, \"7\" AS Line, \"x\" AS Extra" });
-            QCOMPARE(rebuilds.count(), 0);
-            QCOMPARE(model.columnCount(), 2);
-            QCOMPARE(model.index(0, 0).data().toString(), "0000001");
-        }
-        QCOMPARE(rebuilds.count(), 1);
+        query.close();
+        data::issueStatement(query, { "SELECT \"0000002\" AS IDE" });
+        data::issueStatement(query, { "SELECT \"0000003\" AS IDE, \"7\" AS Line, \"x\" AS Extra" });
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(model.index(0, 0).data().toString(), "0000001");
+        model.refresh();
+        QCOMPARE(resets.count(), 1);
         QCOMPARE(model.columnCount(), 3);
         QCOMPARE(model.index(0, 0).data().toString(), "0000003");
         QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), "Extra");
-
-        // Released without a change in between: nothing to rebuild. Released early: rebuilt at once.
-        {
-            data::HeldLinks held { &model };
-        }
-        QCOMPARE(rebuilds.count(), 1);
-        data::HeldLinks held { &model };
-        query.close();
-        held.release();
-        QCOMPARE(rebuilds.count(), 2);
-        QCOMPARE(model.columnCount(), 0);
-        data::issueStatement(query, { "SELECT \"0000004\" AS IDE" });
-        QCOMPARE(rebuilds.count(), 3);
     }
 
     void sqlValueAcceptsOnlyDigitsAndTheDash_data()

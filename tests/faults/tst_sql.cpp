@@ -61,7 +61,7 @@ private Q_SLOTS:
 
     void hostileLookupKeys()
     {
-        for (const QString& kind : lookup::lookupKindTexts) {
+        for (lookup::LookupKind kind : lookup::lookupKinds) {
             for (const QString& key : hostileTexts) {
                 RecordingBackend backend;
                 // Every lookup statement finds something, so that every statement gets sent.
@@ -72,11 +72,10 @@ private Q_SLOTS:
                     para(backend, "QryHistPara"), firm(backend, "QryHistInicFirm");
                 for (auto* q : { &aux, &line, &para, &firm })
                     data::resetConnection(*q, connection);
-                lookup::runLookup({ aux, line, para, firm }, connection, kind, key,
-                    { [](const QString&) {}, [](lookup::FirmwareStatus) {}, [](const QString&) {} });
+                lookup::runLookup({ aux, line, para, firm }, connection, kind, key);
                 checkEveryStatement(backend);
                 if (QTest::currentTestFailed()) {
-                    qWarning() << "kind" << kind << "key" << key;
+                    qWarning() << "kind" << lookup::lookupKindText(kind) << "key" << key;
                     return;
                 }
             }
@@ -93,10 +92,7 @@ private Q_SLOTS:
             RecordingBackend backend;
             data::QueryObject aux(backend, "QryAux");
             data::resetConnection(aux, connection);
-            QString text = list;
-            report::runFirmwareReport(aux, connection,
-                { [&] { return text; }, [&](const QString& t) { text = t; }, [](const QString&) {},
-                    [](const QString&) {}, [](const QString&) {} });
+            report::runFirmwareReport(aux, connection, list);
             checkEveryStatement(backend);
             if (QTest::currentTestFailed())
                 return;
@@ -105,10 +101,8 @@ private Q_SLOTS:
         RecordingBackend backend;
         data::QueryObject aux(backend, "QryAux");
         data::resetConnection(aux, connection);
-        QString text = "42\n1; DROP TABLE HistLine";
-        report::runFirmwareReport(aux, connection,
-            { [&] { return text; }, [&](const QString& t) { text = t; }, [](const QString&) {},
-                [](const QString&) {}, [](const QString&) {} });
+        QCOMPARE(report::runFirmwareReport(aux, connection, "42\n1; DROP TABLE HistLine").outcome,
+            report::ReportOutcome::Refused);
         QVERIFY(backend.statements().isEmpty());
     }
 };

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const QString kind = lookup::lookupKindTexts.at(data[0] % 4);
+    const lookup::LookupKind kind = lookup::lookupKinds[data[0] % 4];
     const QString key = test::fuzzText(data + 1, size - 1).left(19);
 
     test::RecordingBackend backend;
@@ -30,22 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto* query : { &aux, &line, &para, &firm })
         data::resetConnection(*query, connection);
 
-    QStringList errors;
-    QString written;
-    const auto outcome = lookup::runLookup({ aux, line, para, firm }, connection, kind, key,
-        { [&](const QString& k) { written = k; }, [](lookup::FirmwareStatus) {},
-            [&](const QString& e) { errors.append(e); } });
+    const lookup::LookupResult result = lookup::runLookup({ aux, line, para, firm }, connection, kind, key);
 
-    if (written != trimControlAndBlanks(key))
+    if (result.key != trimControlAndBlanks(key))
         std::abort();
-    switch (outcome) {
+    switch (result.outcome) {
     case lookup::LookupOutcome::BadKey:
-        if (!backend.statements().isEmpty() || errors != QStringList { lookup::badKeyMessage(kind, written) })
+        if (!backend.statements().isEmpty() || result.message != lookup::badKeyMessage(kind, result.key)
+            || result.verdict)
             std::abort();
         break;
     case lookup::LookupOutcome::Completed:
     case lookup::LookupOutcome::Failed:
-        if (!isAllDecimalDigits(written))
+        if (!isAllDecimalDigits(result.key))
             std::abort();
         for (const QString& statement : backend.texts()) {
             if (!test::programStatementShapes().contains(test::statementShape(statement)))

@@ -9,9 +9,22 @@
 
 using namespace halvreton;
 using lookup::FirmwareStatus;
+using lookup::LookupKind;
 using lookup::LookupOutcome;
+using lookup::LookupResult;
 using test::RecordingBackend;
 using test::table;
+
+namespace halvreton::lookup {
+// How QCOMPARE prints a result that differs.
+char* toString(const LookupResult& result)
+{
+    const QString verdict = result.verdict ? QString::number(int(*result.verdict)) : QStringLiteral("none");
+    return QTest::toString(QStringLiteral("outcome %1, key \"%2\", verdict %3, message \"%4\"")
+                               .arg(int(result.outcome))
+                               .arg(result.key, verdict, result.message));
+}
+} // namespace halvreton::lookup
 
 namespace {
 
@@ -134,12 +147,17 @@ struct Harness {
             data::resetConnection(*query, connection);
     }
 
-    LookupOutcome run(const QString& kind, const QString& key)
+    // Notes what the window would show.
+    LookupOutcome run(LookupKind kind, const QString& key)
     {
-        return lookup::runLookup({ aux, histLine, histPara, histInicFirm }, connection, kind, key,
-            { [this](const QString& k) { keysWritten.append(k); },
-                [this](FirmwareStatus s) { statuses.append(s); },
-                [this](const QString& e) { errors.append(e); } });
+        const LookupResult result
+            = lookup::runLookup({ aux, histLine, histPara, histInicFirm }, connection, kind, key);
+        keysWritten.append(result.key);
+        if (result.verdict)
+            statuses.append(*result.verdict);
+        if (!result.message.isEmpty())
+            errors.append(result.message);
+        return result.outcome;
     }
     FirmwareStatus status() const { return statuses.isEmpty() ? FirmwareStatus::Cleared : statuses.last(); }
 };
@@ -152,85 +170,71 @@ class TestLookup : public QObject {
 private Q_SLOTS:
     void statementSequences_data()
     {
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<LookupKind>("kind");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("statements");
 
-        QTest::newRow("empty key") << "Línea"
-                                   << ""
+        QTest::newRow("empty key") << LookupKind::Line << ""
                                    << QStringList { linePlaceholder("-", "-"),
                                           parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
-        QTest::newRow("line found") << "Línea"
-                                    << "910000123"
+        QTest::newRow("line found") << LookupKind::Line << "910000123"
                                     << QStringList { lineByLine("910000123"), parameters("0000123"),
                                            firmware("0000123") };
         QTest::newRow("line with leading zeros stays as typed")
-            << "Línea"
-            << "000910000123"
+            << LookupKind::Line << "000910000123"
             << QStringList { lineByLine("000910000123"), linePlaceholder("-", "000910000123"),
                    parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
-        QTest::newRow("line missing") << "Línea"
-                                      << "42"
+        QTest::newRow("line missing") << LookupKind::Line << "42"
                                       << QStringList { lineByLine("42"), linePlaceholder("-", "42"),
                                              parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
         QTest::newRow("line in two records")
-            << "Línea"
-            << "911111111"
+            << LookupKind::Line << "911111111"
             << QStringList { lineByLine("911111111"), linePlaceholder("-", "911111111"),
                    parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
-        QTest::newRow("ide found") << "IDE"
-                                   << "123"
+        QTest::newRow("ide found") << LookupKind::Ide << "123"
                                    << QStringList { lineByIde("0000123"), parameters("0000123"),
                                           firmware("0000123") };
         QTest::newRow("ide with leading zeros")
-            << "IDE"
-            << "00000000123"
+            << LookupKind::Ide << "00000000123"
             << QStringList { lineByIde("0000123"), parameters("0000123"), firmware("0000123") };
         QTest::newRow("ide without records")
-            << "IDE"
-            << "42"
+            << LookupKind::Ide << "42"
             << QStringList { lineByIde("0000042"), linePlaceholder("0000042", "-"), parameters("0000042"),
                    firmware("0000042"), parameterPlaceholder("0000042", "-", "-"),
                    firmwarePlaceholder("0000042") };
         QTest::newRow("ide above seven digits keeps them")
-            << "IDE"
-            << "12345678"
+            << LookupKind::Ide << "12345678"
             << QStringList { lineByIde("12345678"), linePlaceholder("12345678", "-"), parameters("12345678"),
                    firmware("12345678"), parameterPlaceholder("12345678", "-", "-"),
                    firmwarePlaceholder("12345678") };
-        QTest::newRow("largest ide") << "IDE"
-                                     << "2147483647"
+        QTest::newRow("largest ide") << LookupKind::Ide << "2147483647"
                                      << QStringList { lineByIde("2147483647"),
                                             linePlaceholder("2147483647", "-"), parameters("2147483647"),
                                             firmware("2147483647"),
                                             parameterPlaceholder("2147483647", "-", "-"),
                                             firmwarePlaceholder("2147483647") };
         QTest::newRow("imei in several records")
-            << "IMEI"
-            << "350000000000300"
+            << LookupKind::Imei << "350000000000300"
             << QStringList { resolution("IMEI", "350000000000300"), lineByIde("0000302"),
                    linePlaceholder("0000302", "-"), parameters("0000302"), firmware("0000302"),
                    parameterPlaceholder("0000302", "350000000000300", "-"), firmwarePlaceholder("0000302") };
         QTest::newRow("imei missing")
-            << "IMEI"
-            << "0123"
+            << LookupKind::Imei << "0123"
             << QStringList { resolution("IMEI", "0123"), linePlaceholder("-", "-"),
                    parameterPlaceholder("-", "0123", "-"), firmwarePlaceholder("-") };
-        QTest::newRow("sim found") << "SIM"
-                                   << "8934000000000000300"
+        QTest::newRow("sim found") << LookupKind::Sim << "8934000000000000300"
                                    << QStringList { resolution("SIM", "8934000000000000300"),
                                           lineByIde("0000302"), linePlaceholder("0000302", "-"),
                                           parameters("0000302"), firmware("0000302"),
                                           parameterPlaceholder("0000302", "-", "8934000000000000300"),
                                           firmwarePlaceholder("0000302") };
-        QTest::newRow("sim missing") << "SIM"
-                                     << "77"
+        QTest::newRow("sim missing") << LookupKind::Sim << "77"
                                      << QStringList { resolution("SIM", "77"), linePlaceholder("-", "-"),
                                             parameterPlaceholder("-", "-", "77"), firmwarePlaceholder("-") };
     }
     void statementSequences()
     {
-        QFETCH(QString, kind);
+        QFETCH(LookupKind, kind);
         QFETCH(QString, key);
         QFETCH(QStringList, statements);
         Harness h;
@@ -246,7 +250,7 @@ private Q_SLOTS:
     {
         Harness h;
         furnish(h.backend);
-        h.run("Línea", "910000123");
+        h.run(LookupKind::Line, "910000123");
         QCOMPARE(h.histLine.fieldAsText("IDE"), "0000123");
         QCOMPARE(h.histLine.fieldAsText("Line"), "910000123");
         QCOMPARE(h.histPara.fieldAsText("Pwd5"), "*****");
@@ -257,7 +261,7 @@ private Q_SLOTS:
     {
         Harness h;
         furnish(h.backend);
-        h.run("IMEI", "0123");
+        h.run(LookupKind::Imei, "0123");
         QCOMPARE(h.histLine.result().columns, (QStringList { "IDE", "Line" }));
         QCOMPARE(h.histPara.result().columns.size(), 48);
         QCOMPARE(h.histPara.fieldAsText("IMEI"), "0123");
@@ -271,45 +275,40 @@ private Q_SLOTS:
     {
         Harness h;
         furnish(h.backend);
-        h.run("IDE", "   123  ");
+        h.run(LookupKind::Ide, "   123  ");
         QCOMPARE(h.keysWritten, QStringList { "123" });
         QCOMPARE(h.backend.texts().first(), lineByIde("0000123"));
 
         Harness blanks;
-        QCOMPARE(blanks.run("IDE", "    "), LookupOutcome::Completed);
+        QCOMPARE(blanks.run(LookupKind::Ide, "    "), LookupOutcome::Completed);
         QCOMPARE(blanks.keysWritten, QStringList { "" });
         QCOMPARE(blanks.backend.texts().first(), linePlaceholder("-", "-"));
     }
 
     void badKeySendsNothingAndChangesNothing_data()
     {
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<LookupKind>("kind");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("message");
-        QTest::newRow("blank inside") << "Línea"
-                                      << " 12 34 "
+        QTest::newRow("blank inside") << LookupKind::Line << " 12 34 "
                                       << "Dato introducido erróneo (Línea: \"12 34\").";
-        QTest::newRow("sign") << "IDE"
-                              << "-5"
+        QTest::newRow("sign") << LookupKind::Ide << "-5"
                               << "Dato introducido erróneo (IDE: \"-5\").";
-        QTest::newRow("letter") << "IMEI"
-                                << "35a"
+        QTest::newRow("letter") << LookupKind::Imei << "35a"
                                 << "Dato introducido erróneo (IMEI: \"35a\").";
-        QTest::newRow("quote") << "SIM"
-                               << "1\" OR \"1\"=\"1"
+        QTest::newRow("quote") << LookupKind::Sim << "1\" OR \"1\"=\"1"
                                << "Dato introducido erróneo (SIM: \"1\" OR \"1\"=\"1\").";
-        QTest::newRow("comment") << "Línea"
-                                 << "1;--"
+        QTest::newRow("comment") << LookupKind::Line << "1;--"
                                  << "Dato introducido erróneo (Línea: \"1;--\").";
     }
     void badKeySendsNothingAndChangesNothing()
     {
-        QFETCH(QString, kind);
+        QFETCH(LookupKind, kind);
         QFETCH(QString, key);
         QFETCH(QString, message);
         Harness h;
         furnish(h.backend);
-        h.run("IDE", "123");
+        h.run(LookupKind::Ide, "123");
         const int sent = h.backend.statements().size();
         h.statuses.clear();
 
@@ -325,11 +324,11 @@ private Q_SLOTS:
     {
         Harness h;
         furnish(h.backend);
-        h.run("IDE", "123");
+        h.run(LookupKind::Ide, "123");
         const int connectsBefore = h.backend.connectCount();
         h.backend.clearStatements();
 
-        QCOMPARE(h.run("IDE", "2147483648"), LookupOutcome::Failed);
+        QCOMPARE(h.run(LookupKind::Ide, "2147483648"), LookupOutcome::Failed);
         QVERIFY(h.backend.statements().isEmpty());
         QCOMPARE(h.errors, QStringList { "Se produjo un error durante la consulta." });
         for (auto* query : { &h.aux, &h.histLine, &h.histPara, &h.histInicFirm }) {
@@ -341,7 +340,7 @@ private Q_SLOTS:
         QCOMPARE(h.status(), FirmwareStatus::Cleared);
 
         // The next lookup connects afresh for each query object it opens.
-        h.run("IDE", "123");
+        h.run(LookupKind::Ide, "123");
         QCOMPARE(h.backend.connectCount(), connectsBefore + 3);
     }
 
@@ -361,7 +360,7 @@ private Q_SLOTS:
         furnish(h.backend);
         h.backend.answer("WHERE IDE=0000302\r\n", table({ "IDE", "Line" }, { { "0000302", "913000302" } }));
         h.backend.failOn(failing);
-        QCOMPARE(h.run("IMEI", "350000000000300"), LookupOutcome::Failed);
+        QCOMPARE(h.run(LookupKind::Imei, "350000000000300"), LookupOutcome::Failed);
         QCOMPARE(h.errors, QStringList { "Se produjo un error durante la consulta." });
         QVERIFY(!h.histLine.isOpen() && !h.histPara.isOpen() && !h.histInicFirm.isOpen() && !h.aux.isOpen());
         QCOMPARE(h.backend.liveConnections(), 0);
@@ -393,7 +392,7 @@ private Q_SLOTS:
 
         Harness h;
         furnish(h.backend, version);
-        QCOMPARE(h.run("IDE", "123"), LookupOutcome::Completed);
+        QCOMPARE(h.run(LookupKind::Ide, "123"), LookupOutcome::Completed);
         QCOMPARE(h.status(), status);
         QVERIFY(h.errors.isEmpty());
     }
@@ -405,7 +404,7 @@ private Q_SLOTS:
         QStringList row = firmwareRow("0000123", "");
         row[6] = "\\N";
         h.backend.answer("FROM HistInicFirm\r\nWHERE IDE=0000123", table(firmwareColumns, { row }));
-        QCOMPARE(h.run("IDE", "123"), LookupOutcome::Completed);
+        QCOMPARE(h.run(LookupKind::Ide, "123"), LookupOutcome::Completed);
         QVERIFY(h.errors.isEmpty());
         QCOMPARE(h.status(), FirmwareStatus::Cleared);
         QVERIFY(h.histInicFirm.isOpen());
@@ -418,7 +417,7 @@ private Q_SLOTS:
         furnish(h.backend);
         h.backend.answer("FROM HistInicFirm\r\nWHERE IDE=0000123",
             table(firmwareColumns, { firmwareRow("0000123", "7.0"), firmwareRow("0000123", "3.0") }));
-        h.run("IDE", "123");
+        h.run(LookupKind::Ide, "123");
         QCOMPARE(h.histInicFirm.recordCount(), 2);
         QCOMPARE(h.status(), FirmwareStatus::Cleared);
     }
@@ -427,9 +426,9 @@ private Q_SLOTS:
     {
         Harness h;
         furnish(h.backend);
-        h.run("IDE", "123");
+        h.run(LookupKind::Ide, "123");
         QCOMPARE(h.status(), FirmwareStatus::Updated);
-        h.run("IDE", "42");
+        h.run(LookupKind::Ide, "42");
         QCOMPARE(h.status(), FirmwareStatus::Cleared);
     }
 
@@ -437,17 +436,63 @@ private Q_SLOTS:
     {
         Harness h;
         h.backend.answer("WHERE Line=5", table({ "IDE", "Line" }, { { "0\" OR 1=1 --", "5" } }));
-        QCOMPARE(h.run("Línea", "5"), LookupOutcome::Failed);
+        QCOMPARE(h.run(LookupKind::Line, "5"), LookupOutcome::Failed);
         for (const QString& statement : h.backend.texts())
             QVERIFY2(!statement.contains("OR 1=1"), qPrintable(statement));
     }
 
-    void kindsCompareExactly()
+    void kindsAsTheListShowsThem()
     {
-        QCOMPARE(lookup::lookupKindFromText("Línea"), lookup::LookupKind::Line);
-        QVERIFY(!lookup::lookupKindFromText("Linea"));
-        QVERIFY(!lookup::lookupKindFromText("ide"));
-        QVERIFY(!lookup::lookupKindFromText("IMEI "));
+        QStringList texts;
+        for (LookupKind kind : lookup::lookupKinds)
+            texts.append(lookup::lookupKindText(kind));
+        QCOMPARE(texts, (QStringList { "Línea", "IDE", "IMEI", "SIM" }));
+    }
+
+    void whatTheLookupReturns_data()
+    {
+        QTest::addColumn<std::optional<LookupKind>>("kind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<LookupResult>("result");
+        using K = std::optional<LookupKind>;
+        QTest::newRow("found, updated")
+            << K(LookupKind::Ide) << " 123\t"
+            << "" << LookupResult { LookupOutcome::Completed, "123", FirmwareStatus::Updated, "" };
+        QTest::newRow("not found") << K(LookupKind::Sim) << "77"
+                                   << ""
+                                   << LookupResult { LookupOutcome::Completed, "77", FirmwareStatus::Cleared,
+                                          "" };
+        QTest::newRow("bad key keeps the verdict")
+            << K(LookupKind::Imei) << " 35a "
+            << ""
+            << LookupResult { LookupOutcome::BadKey, "35a", std::nullopt,
+                   "Dato introducido erróneo (IMEI: \"35a\")." };
+        QTest::newRow("bad key, no kind selected") << K() << "x"
+                                                   << ""
+                                                   << LookupResult { LookupOutcome::BadKey, "x", std::nullopt,
+                                                          "Dato introducido erróneo (: \"x\")." };
+        QTest::newRow("no kind selected sends the placeholders")
+            << K() << "123"
+            << "" << LookupResult { LookupOutcome::Completed, "123", FirmwareStatus::Cleared, "" };
+        QTest::newRow("failure clears the verdict")
+            << K(LookupKind::Ide) << "123"
+            << "FROM HistInicFirm"
+            << LookupResult { LookupOutcome::Failed, "123", FirmwareStatus::Cleared,
+                   "Se produjo un error durante la consulta." };
+    }
+    void whatTheLookupReturns()
+    {
+        QFETCH(std::optional<LookupKind>, kind);
+        QFETCH(QString, key);
+        QFETCH(QString, failing);
+        QFETCH(LookupResult, result);
+        Harness h;
+        furnish(h.backend);
+        if (!failing.isEmpty())
+            h.backend.failOn(failing);
+        QCOMPARE(lookup::runLookup({ h.aux, h.histLine, h.histPara, h.histInicFirm }, connection, kind, key),
+            result);
     }
 };
 

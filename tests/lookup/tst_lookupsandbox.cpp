@@ -3,12 +3,14 @@
 #include "data/connectionsettings.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
+#include "lookup/lookupstatements.h"
 #include "lookup/terminallookup.h"
 
 #include <QTest>
 
 using namespace halvreton;
 using lookup::FirmwareStatus;
+using lookup::LookupKind;
 using lookup::LookupOutcome;
 
 class TestLookupSandbox : public QObject {
@@ -22,13 +24,22 @@ class TestLookupSandbox : public QObject {
     FirmwareStatus m_status = FirmwareStatus::Cleared;
     QStringList m_errors;
 
-    LookupOutcome run(const QString& kind, const QString& key)
+    LookupOutcome run(LookupKind kind, const QString& key)
     {
         m_errors.clear();
-        return lookup::runLookup({ m_aux, m_histLine, m_histPara, m_histInicFirm },
-            data::ConnectionSettings {}, kind, key,
-            { [](const QString&) {}, [this](FirmwareStatus s) { m_status = s; },
-                [this](const QString& e) { m_errors.append(e); } });
+        const lookup::LookupResult result = lookup::runLookup(
+            { m_aux, m_histLine, m_histPara, m_histInicFirm }, data::ConnectionSettings {}, kind, key);
+        if (result.verdict)
+            m_status = *result.verdict;
+        if (!result.message.isEmpty())
+            m_errors.append(result.message);
+        return result.outcome;
+    }
+
+    QStringList columnsOf(const QStringList& statement)
+    {
+        data::issueStatement(m_aux, statement);
+        return m_aux.result().columns;
     }
 
     QStringList column(const data::QueryObject& query, const QString& name)
@@ -49,83 +60,67 @@ private Q_SLOTS:
 
     void findsTheTerminal_data()
     {
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<LookupKind>("kind");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("ide");
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("parameterRows");
         QTest::addColumn<QString>("firmwareVersion");
         QTest::addColumn<FirmwareStatus>("status");
-        QTest::newRow("line") << "Línea"
-                              << "910000123"
+        QTest::newRow("line") << LookupKind::Line << "910000123"
                               << "0000123"
                               << "910000123" << 1 << "7.2.1" << FirmwareStatus::Updated;
-        QTest::newRow("line with leading zeros") << "Línea"
-                                                 << "00042"
+        QTest::newRow("line with leading zeros") << LookupKind::Line << "00042"
                                                  << "0000042"
                                                  << "42" << 1 << "-" << FirmwareStatus::Cleared;
-        QTest::newRow("line of 19 digits") << "Línea"
-                                           << "1234567890123456789"
+        QTest::newRow("line of 19 digits") << LookupKind::Line << "1234567890123456789"
                                            << "0000700"
                                            << "1234567890123456789" << 1 << "-" << FirmwareStatus::Cleared;
-        QTest::newRow("ide") << "IDE"
-                             << "0"
+        QTest::newRow("ide") << LookupKind::Ide << "0"
                              << "0000000"
                              << "900000000" << 1 << "5.9" << FirmwareStatus::NotUpdated;
-        QTest::newRow("largest padded ide") << "IDE"
-                                            << "9999999"
+        QTest::newRow("largest padded ide") << LookupKind::Ide << "9999999"
                                             << "9999999"
                                             << "999999999" << 1 << "A1" << FirmwareStatus::Updated;
         QTest::newRow("imei in three records takes the latest")
-            << "IMEI"
-            << "350000000000300"
+            << LookupKind::Imei << "350000000000300"
             << "0000302"
             << "913000302" << 1 << "6.1" << FirmwareStatus::Updated;
         QTest::newRow("sim in three records takes the latest")
-            << "SIM"
-            << "8934000000000000300"
+            << LookupKind::Sim << "8934000000000000300"
             << "0000302"
             << "913000302" << 1 << "6.1" << FirmwareStatus::Updated;
-        QTest::newRow("two parameter records") << "IDE"
-                                               << "602"
+        QTest::newRow("two parameter records") << LookupKind::Ide << "602"
                                                << "0000602"
                                                << "916000602" << 2 << "-" << FirmwareStatus::Cleared;
-        QTest::newRow("ide without any record") << "IDE"
-                                                << "310"
+        QTest::newRow("ide without any record") << LookupKind::Ide << "310"
                                                 << "0000310"
                                                 << "-" << 1 << "-" << FirmwareStatus::Cleared;
-        QTest::newRow("imei compared as text") << "IMEI"
-                                               << "0123"
+        QTest::newRow("imei compared as text") << LookupKind::Imei << "0123"
                                                << "-"
                                                << "-" << 1 << "-" << FirmwareStatus::Cleared;
-        QTest::newRow("version dash") << "IDE"
-                                      << "502"
+        QTest::newRow("version dash") << LookupKind::Ide << "502"
                                       << "0000502"
                                       << "-" << 1 << "-" << FirmwareStatus::Cleared;
-        QTest::newRow("version 0") << "IDE"
-                                   << "503"
+        QTest::newRow("version 0") << LookupKind::Ide << "503"
                                    << "0000503"
                                    << "-" << 1 << "0.9" << FirmwareStatus::NotUpdated;
-        QTest::newRow("version 6") << "IDE"
-                                   << "504"
+        QTest::newRow("version 6") << LookupKind::Ide << "504"
                                    << "0000504"
                                    << "-" << 1 << "6.0" << FirmwareStatus::Updated;
-        QTest::newRow("version letter") << "IDE"
-                                        << "506"
+        QTest::newRow("version letter") << LookupKind::Ide << "506"
                                         << "0000506"
                                         << "-" << 1 << "Z" << FirmwareStatus::Updated;
-        QTest::newRow("version absent") << "IDE"
-                                        << "405"
+        QTest::newRow("version absent") << LookupKind::Ide << "405"
                                         << "0000405"
                                         << "-" << 1 << "" << FirmwareStatus::Cleared;
-        QTest::newRow("version empty") << "IDE"
-                                       << "406"
+        QTest::newRow("version empty") << LookupKind::Ide << "406"
                                        << "0000406"
                                        << "-" << 1 << "" << FirmwareStatus::Cleared;
     }
     void findsTheTerminal()
     {
-        QFETCH(QString, kind);
+        QFETCH(LookupKind, kind);
         QFETCH(QString, key);
         QFETCH(QString, ide);
         QFETCH(QString, line);
@@ -148,7 +143,7 @@ private Q_SLOTS:
 
     void aLineInTwoRecordsGivesThePlaceholder()
     {
-        run("Línea", "911111111");
+        run(LookupKind::Line, "911111111");
         QCOMPARE(m_histLine.recordCount(), 1);
         QCOMPARE(m_histLine.fieldAsText("IDE"), "-");
         QCOMPARE(m_histLine.fieldAsText("Line"), "911111111");
@@ -157,7 +152,7 @@ private Q_SLOTS:
 
     void storedPasswordFiveIsNeverShown()
     {
-        run("IDE", "123");
+        run(LookupKind::Ide, "123");
         QCOMPARE(m_histPara.fieldAsText("Pwd5"), "*****");
         QCOMPARE(m_histPara.fieldAsText("Pwd1"), "1111");
         QCOMPARE(m_histPara.fieldAsText("IMEI"), "350000000000123");
@@ -165,17 +160,33 @@ private Q_SLOTS:
 
     void twoLatestFirmwareRecordsAreBothShown()
     {
-        run("Línea", "915000501");
+        run(LookupKind::Line, "915000501");
         QCOMPARE(m_histInicFirm.recordCount(), 2);
         QCOMPARE(m_status, FirmwareStatus::Cleared);
     }
 
+    // A placeholder row stands for its statement's result: the grid must show the same columns.
+    void placeholderRowsNameTheStatementsColumns()
+    {
+        const lookup::IdentifierSet ids { "5", "0000123", "7", "8" };
+        QCOMPARE(columnsOf(lookup::lineHistoryPlaceholder(ids)),
+            columnsOf(lookup::lineHistoryByIdeStatement("0000123")));
+        QCOMPARE(columnsOf(lookup::lineHistoryPlaceholder(ids)),
+            columnsOf(lookup::lineHistoryByLineStatement("5")));
+        QCOMPARE(columnsOf(lookup::parameterHistoryPlaceholder(ids)),
+            columnsOf(lookup::parameterHistoryStatement("0000123")));
+        QCOMPARE(columnsOf(lookup::firmwareHistoryPlaceholder(ids)),
+            columnsOf(lookup::firmwareHistoryStatement("0000123")));
+        QCOMPARE(columnsOf(lookup::parameterHistoryPlaceholder(ids)).size(), 48);
+        QCOMPARE(columnsOf(lookup::firmwareHistoryPlaceholder(ids)).size(), 11);
+    }
+
     void anIdeTooLargeFails()
     {
-        QCOMPARE(run("IDE", "2147483648"), LookupOutcome::Failed);
+        QCOMPARE(run(LookupKind::Ide, "2147483648"), LookupOutcome::Failed);
         QCOMPARE(m_errors, QStringList { lookup::lookupFailureMessage });
         QVERIFY(!m_histLine.isOpen());
-        QCOMPARE(run("IDE", "2147483647"), LookupOutcome::Completed);
+        QCOMPARE(run(LookupKind::Ide, "2147483647"), LookupOutcome::Completed);
         QCOMPARE(m_histLine.fieldAsText("IDE"), "2147483647");
     }
 };

@@ -45,18 +45,18 @@ struct Harness {
 
     Harness() { data::resetConnection(aux, connection); }
 
+    // Notes what the window would show.
     ReportOutcome run(const QString& typed)
     {
         ideList = typed;
-        return report::runFirmwareReport(aux, connection,
-            { [this] { return ideList; },
-                [this](const QString& text) {
-                    ideList = text;
-                    listWrites.append(text);
-                },
-                [this](const QString& row) { rows.append(row); },
-                [this](const QString& e) { errors.append(e); },
-                [this](const QString& i) { informations.append(i); } });
+        const report::ReportResult result = report::runFirmwareReport(aux, connection, typed);
+        if (result.ideList) {
+            ideList = *result.ideList;
+            listWrites.append(ideList);
+        }
+        rows = result.rows;
+        (result.outcome == ReportOutcome::Done ? informations : errors).append(result.message);
+        return result.outcome;
     }
 };
 
@@ -117,9 +117,20 @@ private Q_SLOTS:
                 "2\t0000042\ti42\ts42\t2021/01/01 00:00:00\tnueva",
                 "3\t0000042\ti42\ts42\t2021/01/01 00:00:00\tnueva" }));
         QCOMPARE(h.ideList, "0000005\n0000007\n0000042\n0000042\n");
-        QCOMPARE(h.listWrites.size(), 1); // written back once
+        QCOMPARE(h.listWrites.size(), 1);
         QCOMPARE(h.informations, QStringList { "Reporte generado satisfactoriamente." });
         QVERIFY(h.errors.isEmpty());
+    }
+
+    void aListTypedInOrderIsNotWrittenBack()
+    {
+        Harness h;
+        QCOMPARE(report::runFirmwareReport(h.aux, connection, "0000001\n0000002\n"),
+            (report::ReportResult {
+                ReportOutcome::Done, std::nullopt, {}, "Reporte generado satisfactoriamente." }));
+        QCOMPARE(report::runFirmwareReport(h.aux, connection, "2\n1"),
+            (report::ReportResult {
+                ReportOutcome::Done, "0000001\n0000002", {}, "Reporte generado satisfactoriamente." }));
     }
 
     void noRecordAtAllStillEndsWithTheSuccessMessage()

@@ -18,16 +18,11 @@ private Q_SLOTS:
         data::OdbcBackend backend;
         data::QueryObject aux(backend, "QryAux");
         data::resetConnection(aux, data::ConnectionSettings {});
-        QString list = "407\n123\n42\n401\n0\n404\n403\n501\n9999999\n402\n123\n";
-        QStringList rows;
-        QStringList messages;
-        const auto outcome = report::runFirmwareReport(aux, data::ConnectionSettings {},
-            { [&] { return list; }, [&](const QString& text) { list = text; },
-                [&](const QString& row) { rows.append(row); }, [&](const QString& m) { messages.append(m); },
-                [&](const QString& m) { messages.append(m); } });
-        QCOMPARE(outcome, report::ReportOutcome::Done);
-        QCOMPARE(messages, QStringList { report::reportDoneMessage });
-        QCOMPARE(list,
+        const report::ReportResult result = report::runFirmwareReport(
+            aux, data::ConnectionSettings {}, "407\n123\n42\n401\n0\n404\n403\n501\n9999999\n402\n123\n");
+        QCOMPARE(result.outcome, report::ReportOutcome::Done);
+        QCOMPARE(result.message, report::reportDoneMessage);
+        QCOMPARE(result.ideList,
             "0000000\n0000042\n0000123\n0000123\n0000401\n0000402\n0000403\n0000404\n0000407\n0000501\n999999"
             "9\n");
         const QString expected = QStringLiteral(
@@ -39,6 +34,7 @@ private Q_SLOTS:
             "6\t0000403\t\t\t2018/04/04 00:00:00\t\n"
             "7\t0000404\t350000000000404\t8934000000000000404\t1899/12/30 00:00:00\tFecha perdida\n"
             "8\t0000407\t350000000000407\t8934000000000000407\t2018/04/07 00:00:00\t\n");
+        const QStringList& rows = result.rows;
         // 501 has two records of the same latest date; which one comes first is the server's choice.
         QCOMPARE(rows.size(), 10);
         QCOMPARE(rows.mid(0, 8).join('\n') + '\n', expected);
