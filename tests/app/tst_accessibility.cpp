@@ -4,7 +4,7 @@
 #include "app/application.h"
 #include "app/keyedit.h"
 #include "support/recordingbackend.h"
-#include "windowfixture.h"
+#include "support/windowfixture.h"
 
 #include <QAccessible>
 #include <QComboBox>

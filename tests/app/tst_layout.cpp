@@ -5,7 +5,7 @@
 #include "app/keyedit.h"
 #include "data/resulttablemodel.h"
 #include "support/recordingbackend.h"
-#include "windowfixture.h"
+#include "support/windowfixture.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>

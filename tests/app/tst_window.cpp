@@ -8,7 +8,7 @@
 #include "data/resulttablemodel.h"
 #include "report/firmwarereport.h"
 #include "support/recordingbackend.h"
-#include "windowfixture.h"
+#include "support/windowfixture.h"
 
 #include <QComboBox>
 #include <QDateTime>

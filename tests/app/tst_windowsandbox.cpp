@@ -7,7 +7,7 @@
 #include "data/resulttablemodel.h"
 #include "report/firmwarereport.h"
 #include "support/sandbox.h"
-#include "windowfixture.h"
+#include "support/windowfixture.h"
 
 #include <QComboBox>
 #include <QLabel>

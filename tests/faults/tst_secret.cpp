@@ -1,7 +1,6 @@
 // The password never shows: not in any output of the program, not in an error text, not in a message
 // box, when the login is refused at start-up, in a lookup and in a report.
 
-#include "../app/windowfixture.h"
 #include "app/application.h"
 #include "app/keyedit.h"
 #include "data/connectionsettings.h"
@@ -9,6 +8,7 @@
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
 #include "support/sandbox.h"
+#include "support/windowfixture.h"
 
 #include <QPlainTextEdit>
 #include <QProcess>

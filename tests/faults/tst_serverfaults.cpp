@@ -2,7 +2,6 @@
 // lookups and in the middle of a report, and a refused login; each for several rounds in a row
 // (HALVRETON_FAULT_ROUNDS, 20 by default), counting the program's connections on the server.
 
-#include "../app/windowfixture.h"
 #include "app/application.h"
 #include "app/keyedit.h"
 #include "data/connectionsettings.h"
@@ -12,6 +11,7 @@
 #include "report/firmwarereport.h"
 #include "support/interruptingbackend.h"
 #include "support/sandbox.h"
+#include "support/windowfixture.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -3,7 +3,6 @@
 // connection, and a listener that accepts connections and never says a word. The settings give short
 // time-outs, so that each failure comes within seconds; a few rounds each (HALVRETON_PAUSE_ROUNDS).
 
-#include "../app/windowfixture.h"
 #include "app/application.h"
 #include "app/keyedit.h"
 #include "data/connectionsettings.h"
@@ -14,6 +13,7 @@
 #include "support/interruptingbackend.h"
 #include "support/sandbox.h"
 #include "support/silentlistener.h"
+#include "support/windowfixture.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
