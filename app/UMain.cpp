@@ -228,16 +228,17 @@ void TFMain::createComponents()
     setFirmwareStatus(FirmwareStatus::Cleared);
 }
 
+// Each panel's controls, in tab order. A handler at work disables every control from which the user
+// could start another; Enter presses the default button from the controls that do not use the key
+// themselves (a focused button presses itself, the IDE list starts a new line).
 void TFMain::listPanelControls()
 {
     m_panels = { {
         { BtnConsDato, &TFMain::DatoEnter,
             { { CmbBoxItem, DisabledWhileBusy | EnterPressesDefault },
-                { EdtItem, DisabledWhileBusy | EnterPressesDefault },
-                { BtnConsDato, DisabledWhileBusy }, { DBGridHistLine, EnterPressesDefault },
-                { DBGridHistPara, EnterPressesDefault },
+                { EdtItem, DisabledWhileBusy | EnterPressesDefault }, { BtnConsDato, DisabledWhileBusy },
+                { DBGridHistLine, EnterPressesDefault }, { DBGridHistPara, EnterPressesDefault },
                 { DBGridHistInicFirm, EnterPressesDefault } } },
-        // Enter in the IDE list starts a new line.
         { BtnGeneRepo, &TFMain::RepoEnter,
             { { MemoIDEs, DisabledWhileBusy }, { BtnGeneRepo, DisabledWhileBusy }, { MemoRepo, 0 } } },
     } };
@@ -407,8 +408,7 @@ void TFMain::BtnConsDatoClick(QObject* sender)
 void TFMain::BtnGeneRepoClick(QObject*)
 {
     setBusy(true);
-    const report::ReportResult result = report::runFirmwareReport(*QryAux, m_settings, typedIdeList());
-    showReport(result);
+    showReport(report::runFirmwareReport(*QryAux, m_settings, typedIdeList()));
     setBusy(false);
     MemoIDEs->setFocus(Qt::OtherFocusReason);
 }
@@ -446,12 +446,12 @@ void TFMain::showLookup(const lookup::LookupResult& result)
 }
 
 // The list, the report area from its header line on, then the box over both.
-void TFMain::showReport(const report::ReportResult& result)
+void TFMain::showReport(report::ReportResult result)
 {
     if (result.ideList)
         replaceIdeListText(*result.ideList);
     MemoIDEsChange(nullptr);
-    appendReportRows(result.rows);
+    appendReportRows(std::move(result.rows));
     if (result.outcome == report::ReportOutcome::Done)
         app::showInformation(result.message);
     else
@@ -500,16 +500,25 @@ void TFMain::replaceIdeListText(const QString& text)
     cursor.insertText(text);
 }
 
-void TFMain::appendReportRows(const QStringList& rows)
+void TFMain::appendReportRows(QString rows)
 {
-    if (rows.isEmpty())
-        return;
-    // One edit: the text field lays the rows out once, when the edit ends, instead of after every
-    // row (ten times faster for thousands of rows).
+    // The rows go in as one edit: the text field lays them out once, when the edit ends, instead of
+    // after every row (ten times faster for thousands of rows). They go in by pieces from the last
+    // back, each cut off the rows' text once it is in, so that the rows of a long report are not
+    // held twice at the peak (the text field keeps a copy of its own).
+    constexpr qsizetype pieceSize = 1 << 16;
     QTextCursor cursor(MemoRepo->document());
     cursor.movePosition(QTextCursor::End);
+    const int end = cursor.position();
     cursor.beginEditBlock();
-    for (const QString& row : rows)
-        cursor.insertText(row + u'\n');
+    while (!rows.isEmpty()) {
+        // A piece begins at the beginning of a row.
+        const qsizetype from
+            = rows.size() <= pieceSize ? 0 : rows.lastIndexOf(u'\n', rows.size() - pieceSize) + 1;
+        cursor.setPosition(end);
+        cursor.insertText(QStringView(rows).sliced(from).toString());
+        rows.truncate(from);
+        rows.squeeze();
+    }
     cursor.endEditBlock();
 }

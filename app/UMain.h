@@ -83,7 +83,6 @@ private:
     // when the focus enters it.
     enum ControlRole {
         DisabledWhileBusy = 0x1,
-        // For controls that do not use the key themselves.
         EnterPressesDefault = 0x2,
     };
     struct PanelControl {
@@ -92,7 +91,7 @@ private:
     };
     struct Panel {
         QPushButton* button; // the default button while the focus is in the panel
-        void (TFMain::*entered)(QObject*);
+        void (TFMain::*entered)(QObject*); // DatoEnter or RepoEnter
         QList<PanelControl> controls; // in tab order
     };
 
@@ -107,11 +106,11 @@ private:
     void focusEntered(QWidget* widget);
     std::optional<halvreton::lookup::LookupKind> selectedKind() const;
     void showLookup(const halvreton::lookup::LookupResult& result);
-    void showReport(const halvreton::report::ReportResult& result);
+    void showReport(halvreton::report::ReportResult result);
     void setFirmwareStatus(halvreton::lookup::FirmwareStatus status);
     QString typedIdeList() const;
     void replaceIdeListText(const QString& text);
-    void appendReportRows(const QStringList& rows);
+    void appendReportRows(QString rows);
 
     halvreton::data::Backend& m_backend;
     halvreton::data::ConnectionSettings m_settings;

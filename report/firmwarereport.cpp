@@ -72,12 +72,14 @@ ReportResult runFirmwareReport(
             return result;
         }
 
+        int number = 0;
         for (const QString& ide : list.ides) {
             data::issueStatement(aux, reportStatement(ide));
             if (aux.recordCount() <= 0)
                 continue;
             // The first row is the latest record; the others are not read.
-            result.rows.append(reportRow(int(result.rows.size()) + 1, readRecord(aux)));
+            result.rows += reportRow(++number, readRecord(aux));
+            result.rows += u'\n';
         }
         result.message = reportDoneMessage;
         return result;

@@ -46,8 +46,8 @@ struct ReportResult {
     ReportOutcome outcome = ReportOutcome::Done;
     // The IDE list as it must read afterwards; none when it stays as typed.
     std::optional<QString> ideList;
-    // The rows written, in order; a failure keeps those written before it.
-    QStringList rows;
+    // The rows written, each followed by a line break; a failure keeps those written before it.
+    QString rows;
     // The information (done) or error (refused, failed) to show.
     QString message;
 

@@ -456,6 +456,27 @@ private Q_SLOTS:
         QCOMPARE(areaDuringTheBox, header);
     }
 
+    // Thousands of rows, many times what the report area takes in one piece, in their order.
+    void aLongReportKeepsItsRowsInOrder()
+    {
+        Fixture f;
+        TFMain& w = f.w();
+        f.backend.answer("ORDER BY FechHora DESC", reportRecord(42));
+        QStringList ides;
+        QString rows;
+        for (int n = 1; n <= 4000; ++n) {
+            ides.append(QString::number(n));
+            rows += QString::number(n)
+                + "\t0000042\t350000000000123\t*00                \t2012/03/05 14:07:09\tuno\n";
+        }
+        w.MemoIDEs->setPlainText(ides.join('\n'));
+        w.BtnGeneRepoClick(w.BtnGeneRepo);
+        QCOMPARE(f.messages.texts(), QStringList { report::reportDoneMessage });
+        QVERIFY(rows.size() > 4 * 65536);
+        QCOMPARE(w.MemoRepo->toPlainText(), header + rows);
+        QCOMPARE(w.MemoRepo->document()->blockCount(), 4002);
+    }
+
     // Start-up reads the user's settings file where Qt's own settings keep it, as written.
     void startUpReadsTheUsersSettingsFile()
     {

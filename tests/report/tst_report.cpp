@@ -54,7 +54,9 @@ struct Harness {
             ideList = *result.ideList;
             listWrites.append(ideList);
         }
-        rows = result.rows;
+        rows = result.rows.split('\n');
+        if (rows.takeLast() != "")
+            qFatal("a row without its line break");
         (result.outcome == ReportOutcome::Done ? informations : errors).append(result.message);
         return result.outcome;
     }

@@ -34,7 +34,8 @@ private Q_SLOTS:
             "6\t0000403\t\t\t2018/04/04 00:00:00\t\n"
             "7\t0000404\t350000000000404\t8934000000000000404\t1899/12/30 00:00:00\tFecha perdida\n"
             "8\t0000407\t350000000000407\t8934000000000000407\t2018/04/07 00:00:00\t\n");
-        const QStringList& rows = result.rows;
+        QStringList rows = result.rows.split('\n');
+        QCOMPARE(rows.takeLast(), "");
         // 501 has two records of the same latest date; which one comes first is the server's choice.
         QCOMPARE(rows.size(), 10);
         QCOMPARE(rows.mid(0, 8).join('\n') + '\n', expected);
