@@ -31,6 +31,7 @@ const View ideResolution { { { { "IDE", paddedIde } } }, "HistPara" };
 
 const View lineView { { { { "IDE", paddedIde }, { "Line" } } }, "HistLine" };
 
+// The fifth password is selected as a mask: the stored one never leaves the server.
 const View parameterView {
     {
         { { "IDE", paddedIde }, { "IMEI" }, { "SIM" }, { "NumeAbon" }, { "PrefZona" }, { "Mode" }, { "FV" },

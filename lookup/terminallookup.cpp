@@ -143,8 +143,6 @@ LookupResult runLookup(const LookupQueries& queries, const data::ConnectionSetti
         queries.histLine.close();
         queries.histPara.close();
         queries.histInicFirm.close();
-        // From here on the verdict shown is cleared, whatever happens next.
-        result.verdict = FirmwareStatus::Cleared;
 
         Lookup lookup(queries);
         if (!result.key.isEmpty())
@@ -158,6 +156,7 @@ LookupResult runLookup(const LookupQueries& queries, const data::ConnectionSetti
             { &queries.aux, &queries.histLine, &queries.histPara, &queries.histInicFirm })
             data::resetConnection(*query, settings);
         result.outcome = LookupOutcome::Failed;
+        // A valid key clears the verdict before anything can fail.
         result.verdict = FirmwareStatus::Cleared;
         result.message = lookupFailureMessage;
         return result;
