@@ -450,6 +450,7 @@ void TFMain::showReport(report::ReportResult result)
 {
     if (result.ideList)
         replaceIdeListText(*result.ideList);
+    // The click empties the area in any case, also where writing the list back has done it already.
     MemoIDEsChange(nullptr);
     appendReportRows(std::move(result.rows));
     if (result.outcome == report::ReportOutcome::Done)
