@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 
+#include <iterator>
 #include <limits>
 
 namespace halvreton {
@@ -83,13 +84,29 @@ std::int32_t textToInt(const QString& text)
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
-QString formatDigits(std::int64_t value, int minDigits)
+void appendDigits(QString& text, std::int64_t value, int minDigits)
 {
     // The magnitude of the smallest 64-bit value does not fit a signed 64-bit integer.
-    const std::uint64_t magnitude = value < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(value)
-                                              : static_cast<std::uint64_t>(value);
-    const QString digits = QString::number(magnitude).rightJustified(minDigits, u'0');
-    return value < 0 ? u'-' + digits : digits;
+    std::uint64_t magnitude = value < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(value)
+                                        : static_cast<std::uint64_t>(value);
+    char16_t digits[20];
+    qsizetype count = 0;
+    do {
+        digits[std::size(digits) - ++count] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        text += u'-';
+    for (qsizetype zeros = minDigits - count; zeros > 0; --zeros)
+        text += u'0';
+    text.append(QStringView(digits + std::size(digits) - count, count));
+}
+
+QString formatDigits(std::int64_t value, int minDigits)
+{
+    QString text;
+    appendDigits(text, value, minDigits);
+    return text;
 }
 
 } // namespace halvreton

@@ -25,5 +25,7 @@ std::int32_t textToInt(const QString& text);
 // Writes value in decimal with at least minDigits digits, filled with leading zeros; a longer value
 // keeps all its digits and a negative one gets "-" before them (formatDigits(-5, 7) is "-0000005").
 QString formatDigits(std::int64_t value, int minDigits);
+// The same, written at the end of `text`: dates and times are put together without a text per field.
+void appendDigits(QString& text, std::int64_t value, int minDigits);
 
 } // namespace halvreton

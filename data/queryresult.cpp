@@ -1,5 +1,6 @@
 #include "data/queryresult.h"
 
+#include "common/conversion.h"
 #include "data/dataerror.h"
 
 #include <QDateTime>
@@ -22,16 +23,8 @@ DateTime zeroDateTime()
 
 namespace {
 
-// Digits written straight into the text: Qt's format strings are parsed anew at every call, which
+// Dates and times written digit by digit: Qt's format strings are parsed anew at every call, which
 // cost more than the rest of a grid's rebuild.
-void appendDigits(QString& text, int value, int digits)
-{
-    char16_t buffer[4];
-    for (int i = digits - 1; i >= 0; --i, value /= 10)
-        buffer[i] = char16_t(u'0' + value % 10);
-    text.append(QStringView(buffer, digits));
-}
-
 QString timeText(const QTime& time)
 {
     if (!time.isValid())

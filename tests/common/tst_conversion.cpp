@@ -2,6 +2,7 @@
 #include "common/text.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace halvreton;
 
@@ -89,6 +90,9 @@ private Q_SLOTS:
         QTest::newRow("two digits") << qint64(5) << 2 << "05";
         QTest::newRow("largest int") << qint64(2147483647) << 7 << "2147483647";
         QTest::newRow("smallest int") << qint64(-2147483648LL) << 7 << "-2147483648";
+        QTest::newRow("largest 64-bit") << std::numeric_limits<qint64>::max() << 7 << "9223372036854775807";
+        QTest::newRow("smallest 64-bit") << std::numeric_limits<qint64>::min() << 7 << "-9223372036854775808";
+        QTest::newRow("no minimum") << qint64(7) << 0 << "7";
     }
     void formats()
     {
@@ -96,6 +100,9 @@ private Q_SLOTS:
         QFETCH(int, digits);
         QFETCH(QString, text);
         QCOMPARE(formatDigits(value, digits), text);
+        QString appended = "at ";
+        appendDigits(appended, value, digits);
+        QCOMPARE(appended, "at " + text);
     }
 
     void trims_data()
