@@ -9,25 +9,39 @@ ResultTableModel::ResultTableModel(QueryObject* query, QObject* parent)
     , m_query(query)
 {
     if (m_query)
-        m_shown = m_query->result();
+        take(m_query->result());
 }
 
 // The query object changes its whole result at once, so the model is reset rather than patched.
 void ResultTableModel::refresh()
 {
     beginResetModel();
-    m_shown = m_query ? m_query->result() : QueryResult();
+    take(m_query ? m_query->result() : QueryResult());
     endResetModel();
+}
+
+void ResultTableModel::take(const QueryResult& result)
+{
+    m_columns = result.columns;
+    m_texts.clear();
+    m_texts.reserve(result.rows.size());
+    for (const QVariantList& row : result.rows) {
+        QStringList texts;
+        texts.reserve(row.size());
+        for (const QVariant& value : row)
+            texts.append(valueText(value));
+        m_texts.append(std::move(texts));
+    }
 }
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_shown.rows.size());
+    return parent.isValid() ? 0 : int(m_texts.size());
 }
 
 int ResultTableModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_shown.columns.size());
+    return parent.isValid() ? 0 : int(m_columns.size());
 }
 
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const
@@ -36,7 +50,7 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
-    return valueText(m_shown.rows.at(index.row()).at(index.column()));
+    return m_texts.at(index.row()).at(index.column());
 }
 
 QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -44,7 +58,7 @@ QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, 
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal) {
-        const QStringList& columns = m_shown.columns;
+        const QStringList& columns = m_columns;
         return section >= 0 && section < columns.size() ? QVariant(columns.at(section)) : QVariant();
     }
     return section + 1;

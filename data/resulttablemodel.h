@@ -29,8 +29,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    void take(const QueryResult& result);
+
     QPointer<QueryObject> m_query;
-    QueryResult m_shown;
+    // The result as the grid shows it: every value written as text once, not at each sizing and paint.
+    QStringList m_columns;
+    QList<QStringList> m_texts;
 };
 
 } // namespace halvreton::data
