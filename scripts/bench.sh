@@ -7,11 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export HALVRETON_BUILD_DIR=${HALVRETON_BUILD_DIR:-$root/build}
 export HALVRETON_SANDBOX_DIR=$root/.sandbox-bench
 
-"$root/scripts/setup.sh" >/dev/null
 # Qt's ODBC driver, for the figure of Qt SQL alone beside the program's (the program does not use it).
-if ! dpkg-query -W -f='${Status}' libqt6sql6-odbc 2>/dev/null | grep -q 'install ok installed'; then
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libqt6sql6-odbc
-fi
+HALVRETON_EXTRA_PACKAGES=libqt6sql6-odbc "$root/scripts/setup.sh" >/dev/null
 trap '"$root/scripts/sandbox.sh" stop >/dev/null' EXIT
 "$root/scripts/sandbox.sh" start --terminals 460000
 eval "$("$root/scripts/sandbox.sh" env)"

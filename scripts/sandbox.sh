@@ -99,14 +99,19 @@ SQL
     echo "sandbox: demo data loaded ($terminals generated terminals) in $((SECONDS - started)) s"
 }
 
+# A paused server must go on before it can answer or shut down.
+go_on() {
+    local pid
+    pid=$(server_pid)
+    [ -n "$pid" ] && kill -CONT "$pid" 2>/dev/null || true
+}
+
 start() {
     local terminals=$default_terminals
     [ "${1:-}" = --terminals ] && terminals=${2:?}
     command -v mariadbd >/dev/null || die "MariaDB server is not installed: run scripts/setup.sh"
     write_config
-    local paused
-    paused=$(server_pid)
-    [ -n "$paused" ] && kill -CONT "$paused" 2>/dev/null || true
+    go_on
     if answers; then
         echo "sandbox: already running ($socket)"
     else
@@ -154,8 +159,7 @@ signal_server() {
 stop() {
     local pid
     pid=$(server_pid)
-    # A paused server must go on before it can shut down.
-    [ -n "$pid" ] && kill -CONT "$pid" 2>/dev/null || true
+    go_on
     if answers; then
         mariadb-admin --no-defaults --socket="$socket" -uroot shutdown >/dev/null 2>&1 || true
     fi

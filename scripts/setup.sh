@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs, then configures and builds it.
-# Idempotent; run as root on Debian 12. Set HALVRETON_SKIP_INSTALL=1 to only build.
+# Idempotent; run as root on Debian 12. Set HALVRETON_SKIP_INSTALL=1 to only build, and
+# HALVRETON_EXTRA_PACKAGES to install more packages with the project's own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -15,6 +16,9 @@ packages=(
     xvfb xauth imagemagick x11-utils
     clang libclang-rt-14-dev
 )
+# More for one caller, such as the benchmark's Qt SQL reference.
+read -r -a extra_packages <<<"${HALVRETON_EXTRA_PACKAGES:-}"
+packages+=("${extra_packages[@]}")
 
 missing_packages() {
     local p
