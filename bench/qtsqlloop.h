@@ -7,8 +7,8 @@
 namespace halvreton::bench {
 
 // The same statements through Qt's ODBC driver and nothing else: one connection, one forward-only
-// QSqlQuery per statement, every value read. What the program adds on top of Qt SQL shows against
-// this figure; what Qt SQL adds on top of ODBC shows against the plain ODBC loop.
+// QSqlQuery per statement, every value read. What a Qt program usually does, for reference beside
+// the program (which does not use Qt SQL) and the plain ODBC loop.
 class QtSqlLoop {
 public:
     explicit QtSqlLoop(const data::ConnectionSettings& account);
