@@ -1,7 +1,6 @@
 #include "report/firmwarereport.h"
 
 #include "common/conversion.h"
-#include "common/text.h"
 #include "data/queryobject.h"
 #include "data/sqltext.h"
 #include "report/idelist.h"
@@ -23,13 +22,22 @@ namespace {
 const QString unknownSim = QStringLiteral("*00");
 const QString unknownSimWidened = QStringLiteral("*00                ");
 
-QString dateTimeText(const data::DateTime& stamp)
+// "yyyy/MM/dd hh:mm:ss", written at the end of the rows.
+void appendDateTimeText(QString& rows, const data::DateTime& stamp)
 {
     const QDate& d = stamp.date;
     const QTime& t = stamp.time;
-    return formatDigits(d.year(), 4) + u'/' + formatDigits(d.month(), 2) + u'/' + formatDigits(d.day(), 2)
-        + u' ' + formatDigits(t.hour(), 2) + u':' + formatDigits(t.minute(), 2) + u':'
-        + formatDigits(t.second(), 2);
+    appendDigits(rows, d.year(), 4);
+    rows += u'/';
+    appendDigits(rows, d.month(), 2);
+    rows += u'/';
+    appendDigits(rows, d.day(), 2);
+    rows += u' ';
+    appendDigits(rows, t.hour(), 2);
+    rows += u':';
+    appendDigits(rows, t.minute(), 2);
+    rows += u':';
+    appendDigits(rows, t.second(), 2);
 }
 
 FirmwareRecord readRecord(const data::QueryObject& aux)
@@ -45,17 +53,25 @@ FirmwareRecord readRecord(const data::QueryObject& aux)
 
 } // namespace
 
-QString reportRow(int number, const FirmwareRecord& record)
+void appendReportRow(QString& rows, int number, const FirmwareRecord& record)
 {
-    const QStringList fields = {
-        QString::number(number),
-        paddedIde(textToInt(record.ide)),
-        record.imei,
-        record.sim == unknownSim ? unknownSimWidened : record.sim,
-        dateTimeText(record.fechHora),
-        record.obse.section(u',', 0, 0),
-    };
-    return fields.join(u'\t');
+    // The one step that can fail goes first, so that a failing record adds nothing to the rows.
+    const std::int32_t ide = textToInt(record.ide);
+    // Every field is written straight into the rows: a report of thousands of IDEs makes no text
+    // per field.
+    appendDigits(rows, number, 1);
+    rows += u'\t';
+    appendDigits(rows, ide, 7);
+    rows += u'\t';
+    rows += record.imei;
+    rows += u'\t';
+    rows += record.sim == unknownSim ? unknownSimWidened : record.sim;
+    rows += u'\t';
+    appendDateTimeText(rows, record.fechHora);
+    rows += u'\t';
+    // Up to the first ",", or all of it.
+    rows += QStringView(record.obse).left(record.obse.indexOf(u','));
+    rows += u'\n';
 }
 
 ReportResult runFirmwareReport(
@@ -78,8 +94,7 @@ ReportResult runFirmwareReport(
             if (aux.recordCount() <= 0)
                 continue;
             // The first row is the latest record; the others are not read.
-            result.rows += reportRow(++number, readRecord(aux));
-            result.rows += u'\n';
+            appendReportRow(result.rows, ++number, readRecord(aux));
         }
         result.message = reportDoneMessage;
         return result;

@@ -34,10 +34,11 @@ struct FirmwareRecord {
 // The statement for one padded IDE of the list.
 QStringList reportStatement(const QString& ide);
 
-// One report row: running number, padded IDE, IMEI, SIM ("*00" widened to 19 characters), date-time
-// "yyyy/MM/dd hh:mm:ss" and the observation up to its first ",". Throws ConversionError when the
-// record's IDE is not an integer.
-QString reportRow(int number, const FirmwareRecord& record);
+// Writes one report row at the end of `rows`, followed by a line break: running number, padded IDE,
+// IMEI, SIM ("*00" widened to 19 characters), date-time "yyyy/MM/dd hh:mm:ss" and the observation up
+// to its first ",". Throws ConversionError, having written nothing, when the record's IDE is not an
+// integer.
+void appendReportRow(QString& rows, int number, const FirmwareRecord& record);
 
 enum class ReportOutcome { Done, Refused, Failed };
 

@@ -181,12 +181,16 @@ private Q_SLOTS:
         QCOMPARE(h.backend.texts().size(), 3);
     }
 
+    // The row of the failing record is not begun: the rows before it stand whole.
     void aRecordWhoseIdeIsNoIntegerFails()
     {
         Harness h;
-        h.backend.answer("WHERE IDE=", records({ { "1.5", "i", "s", at(2020, 1, 1, 0, 0, 0), "o" } }));
-        QCOMPARE(h.run("1"), ReportOutcome::Failed);
+        h.backend.answer("WHERE IDE=0000001", records({ { 1, "i", "s", at(2020, 1, 1, 0, 0, 0), "o" } }));
+        h.backend.answer("WHERE IDE=0000002", records({ { "1.5", "i", "s", at(2020, 1, 1, 0, 0, 0), "o" } }));
+        QCOMPARE(h.run("1\n2\n3"), ReportOutcome::Failed);
+        QCOMPARE(h.rows, QStringList { "1\t0000001\ti\ts\t2020/01/01 00:00:00\to" });
         QCOMPARE(h.errors, QStringList { "Se produjo un error generando el reporte." });
+        QCOMPARE(h.backend.texts().size(), 2);
     }
 
     void aDateTimeThatIsNotOneFails()
