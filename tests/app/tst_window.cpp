@@ -286,6 +286,46 @@ private Q_SLOTS:
         QCOMPARE(w.DataSourHistLine->rowCount(), 1); // the previous views stay
     }
 
+    // The control that had the focus loses it to nobody: no other control takes it while the
+    // operation runs, so the other panel's button never becomes the default behind the box.
+    void theBusyStateHandsTheFocusToNobody_data()
+    {
+        QTest::addColumn<bool>("lookup");
+        QTest::addColumn<QString>("startedFrom");
+        QTest::newRow("lookup, Enter in the key field") << true << "EdtItem";
+        QTest::newRow("lookup, the button by Space") << true << "BtnConsDato";
+        QTest::newRow("report, the button by Space") << false << "BtnGeneRepo";
+    }
+    void theBusyStateHandsTheFocusToNobody()
+    {
+        QFETCH(bool, lookup);
+        QFETCH(QString, startedFrom);
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+        w.EdtItem->setText("12 34"); // refused: the lookup shows its box too
+        auto* start = w.findChild<QWidget*>(startedFrom);
+        start->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), start);
+
+        QList<QWidget*> focusTrail;
+        QObject::connect(
+            qApp, &QApplication::focusChanged, &w, [&](QWidget*, QWidget* now) { focusTrail.append(now); });
+        QWidget* focusDuringTheBox = start;
+        bool otherPanelsButtonWasDefault = false;
+        f.messages.whileShown = [&](const app::Message&) {
+            focusDuringTheBox = QApplication::focusWidget();
+            otherPanelsButtonWasDefault = (lookup ? w.BtnGeneRepo : w.BtnConsDato)->isDefault();
+        };
+        QTest::keyClick(start, startedFrom == "EdtItem" ? Qt::Key_Return : Qt::Key_Space);
+
+        QCOMPARE(f.messages.messages.size(), 1);
+        QCOMPARE(focusDuringTheBox, nullptr);
+        QVERIFY(!otherPanelsButtonWasDefault);
+        QWidget* focusAfter = lookup ? static_cast<QWidget*>(w.EdtItem) : w.MemoIDEs;
+        QCOMPARE(focusTrail, (QList<QWidget*> { nullptr, focusAfter }));
+    }
+
     // A lookup closes and opens each query object up to three times; each grid is rebuilt once, with
     // the final result.
     void aLookupRebuildsEachGridOnce_data()
