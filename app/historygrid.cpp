@@ -91,6 +91,7 @@ void HistoryGrid::changeEvent(QEvent* event)
 
 void HistoryGrid::measureFont()
 {
+    m_shapedWidths.clear();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     m_fixedAdvance = QFontInfo(font()).fixedPitch() ? QFontMetricsF(font()).horizontalAdvance(u'0') : 0;
     m_cellMargins
@@ -113,15 +114,6 @@ void HistoryGrid::fitColumnsToContents()
     if (columns == 0)
         return;
     const auto* titles = static_cast<GridTitles*>(horizontalHeader());
-    const QFontMetrics cellMetrics(font());
-    // In a fixed-pitch font every printable ASCII character advances the same: such values, nearly
-    // all of them, need no shaping to be measured.
-    auto cellWidth = [&](const QString& text) {
-        const bool plainAscii = std::all_of(
-            text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
-        return m_fixedAdvance > 0 && plainAscii ? qCeil(text.size() * m_fixedAdvance)
-                                                : cellMetrics.horizontalAdvance(text);
-    };
     const int rows = source->rowCount();
     const int narrowest = titles->minimumSectionSize();
     const int widest = titles->maximumSectionSize();
@@ -131,6 +123,24 @@ void HistoryGrid::fitColumnsToContents()
             width = qMax(width, cellWidth(source->index(row, column).data().toString()) + m_cellMargins);
         horizontalHeader()->resizeSection(column, qBound(narrowest, width, widest));
     }
+}
+
+int HistoryGrid::cellWidth(const QString& text)
+{
+    // In a fixed-pitch font every printable ASCII character advances the same: such values, nearly
+    // all of them, need no shaping to be measured.
+    const bool plainAscii = std::all_of(
+        text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+    if (m_fixedAdvance > 0 && plainAscii)
+        return qCeil(text.size() * m_fixedAdvance);
+    // The others (accented observations, mostly) are shaped once each: they come back lookup after
+    // lookup. The count bound keeps a long session's memory flat.
+    auto known = m_shapedWidths.constFind(text);
+    if (known != m_shapedWidths.cend())
+        return *known;
+    if (m_shapedWidths.size() >= 4096)
+        m_shapedWidths.clear();
+    return *m_shapedWidths.insert(text, fontMetrics().horizontalAdvance(text));
 }
 
 QString HistoryGrid::selectedText() const

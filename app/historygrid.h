@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QTableView>
 
 namespace halvreton::app {
@@ -26,9 +27,12 @@ private:
     // What sizing the rows and columns needs of the cell font, measured when it changes.
     void measureFont();
     void fitColumnsToContents();
+    // The width of a cell's text in the cell font.
+    int cellWidth(const QString& text);
 
     qreal m_fixedAdvance = 0; // of every printable ASCII character, in a fixed-pitch font; else 0
     int m_cellMargins = 0;
+    QHash<QString, int> m_shapedWidths; // of texts that had to be shaped to be measured
 };
 
 } // namespace halvreton::app
