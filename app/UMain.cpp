@@ -401,7 +401,9 @@ void TFMain::BtnConsDatoClick(QObject* sender)
     setBusy(false);
     if (sender) {
         EdtItem->setFocus(Qt::OtherFocusReason);
-        EdtItem->selectAll();
+        // Taking the focus has selected the text already, unless the window is not the active one.
+        if (EdtItem->selectionLength() != EdtItem->text().size())
+            EdtItem->selectAll();
     }
 }
 
