@@ -89,6 +89,55 @@ QTime timeOfDay(int hour, int minute, int second, SQLUINTEGER nanoseconds = 0)
     return QTime(hour, minute, second, int(nanoseconds / 1000000));
 }
 
+// How one column of a result is read.
+struct ResultColumn {
+    ValueKind kind;
+    SQLSMALLINT cType = 0; // as bound; 0 when the column is read by SQLGetData
+    std::size_t offset = 0; // of its bound buffer in the row buffer
+    SQLLEN capacity = 0; // of its bound buffer, in bytes
+};
+
+// Text and binary columns declared up to this long (characters, or bytes) are bound; longer ones,
+// and those of no declared size, are read by SQLGetData in pieces.
+constexpr SQLULEN longestBoundValue = 1024;
+// The most bytes one character takes in UTF-8, in which every text arrives.
+constexpr SQLULEN utf8BytesPerCharacter = 4;
+
+// Where a column's bound buffer goes, and the C type it is bound as; false when it is not bound.
+bool planBinding(ResultColumn& column, SQLULEN declaredSize, std::size_t& rowSize)
+{
+    switch (column.kind) {
+    case ValueKind::Text:
+        if (declaredSize == 0 || declaredSize > longestBoundValue)
+            return false;
+        column.cType = SQL_C_CHAR;
+        column.capacity = SQLLEN(declaredSize * utf8BytesPerCharacter + 1);
+        break;
+    case ValueKind::Binary:
+        if (declaredSize == 0 || declaredSize > longestBoundValue)
+            return false;
+        column.cType = SQL_C_BINARY;
+        column.capacity = SQLLEN(declaredSize);
+        break;
+    case ValueKind::Date:
+        column.cType = SQL_C_TYPE_DATE;
+        column.capacity = sizeof(SQL_DATE_STRUCT);
+        break;
+    case ValueKind::Time:
+        column.cType = SQL_C_TYPE_TIME;
+        column.capacity = sizeof(SQL_TIME_STRUCT);
+        break;
+    case ValueKind::DateTime:
+        column.cType = SQL_C_TYPE_TIMESTAMP;
+        column.capacity = sizeof(SQL_TIMESTAMP_STRUCT);
+        break;
+    }
+    constexpr std::size_t alignment = alignof(SQL_TIMESTAMP_STRUCT) > 8 ? alignof(SQL_TIMESTAMP_STRUCT) : 8;
+    column.offset = (rowSize + alignment - 1) / alignment * alignment;
+    rowSize = column.offset + std::size_t(column.capacity);
+    return true;
+}
+
 class OdbcConnection : public BackendConnection {
 public:
     OdbcConnection(std::shared_ptr<OdbcEnvironment> environment, SQLHDBC connection, SQLHSTMT statement,
@@ -99,6 +148,15 @@ public:
         , m_settings(settings)
         , m_buffer(4096)
     {
+        // Bound columns are filled by SQLFetch itself, where reading each value by SQLGetData costs
+        // the driver about as much again as the value: they are used where the driver also reads any
+        // column by SQLGetData around them, the bound ones too (a long or cut value read whole).
+        SQLUINTEGER extensions = 0;
+        if (SQL_SUCCEEDED(
+                SQLGetInfo(m_connection, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr))) {
+            constexpr SQLUINTEGER needed = SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND;
+            m_bindColumns = (extensions & needed) == needed;
+        }
     }
 
     ~OdbcConnection() override
@@ -113,8 +171,12 @@ public:
     QueryResult execute(const QString& statement) override
     {
         // Closing the cursor of the statement before is the one close per statement: it also ends
-        // whatever a failed statement left behind.
+        // whatever a failed statement left behind. Its columns' bindings go with it.
         SQLFreeStmt(m_statement, SQL_CLOSE);
+        if (m_bound) {
+            SQLFreeStmt(m_statement, SQL_UNBIND);
+            m_bound = false;
+        }
         QByteArray text = statement.toUtf8();
         const SQLRETURN executed
             = SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
@@ -122,18 +184,18 @@ public:
             fail(QStringLiteral("the statement failed: "));
 
         QueryResult result;
-        std::vector<ValueKind> kinds;
-        describeColumns(result.columns, kinds);
+        std::vector<ResultColumn> columns;
+        describeColumns(result.columns, columns);
         SQLRETURN fetched;
         while (SQL_SUCCEEDED(fetched = SQLFetch(m_statement))) {
             QVariantList row;
-            row.reserve(qsizetype(kinds.size()));
-            for (std::size_t i = 0; i < kinds.size(); ++i)
-                row.append(value(SQLUSMALLINT(i + 1), kinds[i]));
+            row.reserve(qsizetype(columns.size()));
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                row.append(value(SQLUSMALLINT(i + 1), columns[i]));
             result.rows.append(std::move(row));
         }
         // A connection that breaks, or a server that stops answering, while rows arrive.
-        if (fetched != SQL_NO_DATA && !kinds.empty())
+        if (fetched != SQL_NO_DATA && !columns.empty())
             fail(QStringLiteral("reading the result failed: "));
         return result;
     }
@@ -144,11 +206,14 @@ private:
         throw DataError(withoutPassword(what + diagnostics(SQL_HANDLE_STMT, m_statement), m_settings));
     }
 
-    void describeColumns(QStringList& names, std::vector<ValueKind>& kinds) const
+    void describeColumns(QStringList& names, std::vector<ResultColumn>& columns)
     {
         SQLSMALLINT count = 0;
         if (!SQL_SUCCEEDED(SQLNumResultCols(m_statement, &count)))
             fail(QStringLiteral("reading the result failed: "));
+        names.reserve(count);
+        columns.reserve(std::size_t(count));
+        std::size_t rowSize = 0;
         for (SQLUSMALLINT column = 1; column <= count; ++column) {
             SQLCHAR name[512] = {};
             SQLSMALLINT nameLength = 0;
@@ -161,10 +226,74 @@ private:
                 fail(QStringLiteral("reading the result failed: "));
             const qsizetype length = qMin<qsizetype>(nameLength, qsizetype(sizeof name) - 1);
             names.append(QString::fromUtf8(reinterpret_cast<const char*>(name), length));
-            kinds.push_back(kindOf(type));
+            ResultColumn described { kindOf(type) };
+            if (m_bindColumns && !planBinding(described, size, rowSize))
+                described.cType = 0;
+            columns.push_back(described);
+        }
+        bindColumns(columns, rowSize);
+    }
+
+    void bindColumns(const std::vector<ResultColumn>& columns, std::size_t rowSize)
+    {
+        if (rowSize == 0)
+            return;
+        // Sized before the first binding and left alone until the next statement: the driver writes
+        // to these addresses at every fetch.
+        if (m_row.size() < rowSize)
+            m_row.resize(rowSize);
+        m_indicators.resize(columns.size());
+        m_bound = true;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const ResultColumn& column = columns[i];
+            if (column.cType != 0
+                && !SQL_SUCCEEDED(SQLBindCol(m_statement, SQLUSMALLINT(i + 1), column.cType,
+                    m_row.data() + column.offset, column.capacity, &m_indicators[i])))
+                fail(QStringLiteral("reading the result failed: "));
         }
     }
 
+    QVariant value(SQLUSMALLINT column, const ResultColumn& read)
+    {
+        if (read.cType == 0)
+            return value(column, read.kind);
+        const SQLLEN indicator = m_indicators[column - 1];
+        if (indicator == SQL_NULL_DATA)
+            return {};
+        const char* bound = m_row.data() + read.offset;
+        switch (read.kind) {
+        case ValueKind::Text:
+            // A value longer than its column said is read again, whole, by SQLGetData.
+            if (indicator == SQL_NO_TOTAL || indicator >= read.capacity)
+                return value(column, read.kind);
+            return QString::fromUtf8(bound, qsizetype(indicator));
+        case ValueKind::Binary:
+            if (indicator == SQL_NO_TOTAL || indicator > read.capacity)
+                return value(column, read.kind);
+            return QByteArray(bound, qsizetype(indicator));
+        case ValueKind::Date:
+            return dateValue(*reinterpret_cast<const SQL_DATE_STRUCT*>(bound));
+        case ValueKind::Time:
+            return timeValue(*reinterpret_cast<const SQL_TIME_STRUCT*>(bound));
+        case ValueKind::DateTime:
+            return dateTimeValue(*reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(bound));
+        }
+        return {};
+    }
+
+    static QVariant dateValue(const SQL_DATE_STRUCT& date) { return QDate(date.year, date.month, date.day); }
+    static QVariant timeValue(const SQL_TIME_STRUCT& time)
+    {
+        return timeOfDay(time.hour, time.minute, time.second);
+    }
+    static QVariant dateTimeValue(const SQL_TIMESTAMP_STRUCT& stamp)
+    {
+        // UTC: a date-time is shown and read as stored, and no local daylight-saving gap can void it.
+        return QDateTime(QDate(stamp.year, stamp.month, stamp.day),
+            timeOfDay(stamp.hour, stamp.minute, stamp.second, stamp.fraction), Qt::UTC);
+    }
+
+    // A value read by SQLGetData.
     QVariant value(SQLUSMALLINT column, ValueKind kind)
     {
         switch (kind) {
@@ -174,24 +303,17 @@ private:
         case ValueKind::Binary:
             return bytes(column, SQL_C_BINARY, [](const QByteArray& b) { return QVariant(b); });
         case ValueKind::Date: {
-            SQL_DATE_STRUCT date {};
-            if (!fixed(column, SQL_C_TYPE_DATE, &date, sizeof date))
-                return {};
-            return QDate(date.year, date.month, date.day);
+            SQL_DATE_STRUCT stored {};
+            return fixed(column, SQL_C_TYPE_DATE, &stored, sizeof stored) ? dateValue(stored) : QVariant();
         }
         case ValueKind::Time: {
-            SQL_TIME_STRUCT time {};
-            if (!fixed(column, SQL_C_TYPE_TIME, &time, sizeof time))
-                return {};
-            return timeOfDay(time.hour, time.minute, time.second);
+            SQL_TIME_STRUCT stored {};
+            return fixed(column, SQL_C_TYPE_TIME, &stored, sizeof stored) ? timeValue(stored) : QVariant();
         }
         case ValueKind::DateTime: {
-            SQL_TIMESTAMP_STRUCT stamp {};
-            if (!fixed(column, SQL_C_TYPE_TIMESTAMP, &stamp, sizeof stamp))
-                return {};
-            // UTC: a date-time is shown and read as stored, and no local daylight-saving gap can void it.
-            return QDateTime(QDate(stamp.year, stamp.month, stamp.day),
-                timeOfDay(stamp.hour, stamp.minute, stamp.second, stamp.fraction), Qt::UTC);
+            SQL_TIMESTAMP_STRUCT stored {};
+            return fixed(column, SQL_C_TYPE_TIMESTAMP, &stored, sizeof stored) ? dateTimeValue(stored)
+                                                                               : QVariant();
         }
         }
         return {};
@@ -241,7 +363,11 @@ private:
     SQLHDBC m_connection;
     SQLHSTMT m_statement;
     ConnectionSettings m_settings;
-    std::vector<char> m_buffer;
+    std::vector<char> m_buffer; // for the values read by SQLGetData
+    bool m_bindColumns = false; // whether the driver allows bound columns with SQLGetData around them
+    bool m_bound = false; // whether the statement handle has columns bound
+    std::vector<char> m_row; // the bound columns' buffers
+    std::vector<SQLLEN> m_indicators; // the bound columns' lengths, or SQL_NULL_DATA
 };
 
 } // namespace

@@ -8,7 +8,8 @@ class OdbcEnvironment;
 
 // The ODBC API itself, through the driver manager. The data source names the driver, the server and
 // the database; the account and the time-outs come from the settings. Each connection keeps one
-// statement handle, and reads every value as UTF-8 text, except date-times, which it reads as such.
+// statement handle, and reads every value as UTF-8 text, except dates and times, which it reads as
+// such: short values in buffers bound to their columns, long ones by SQLGetData in pieces.
 class OdbcBackend : public Backend {
 public:
     OdbcBackend();

@@ -149,6 +149,48 @@ private Q_SLOTS:
         QCOMPARE(m_query->fieldAsText("Obse"), "fin");
     }
 
+    // Short values come in the columns' own buffers, long ones and values of no declared size piece by
+    // piece, in any order within one row; every kind keeps its absent and empty values apart.
+    void valuesOfEveryKindAndLengthArriveInTheirColumns()
+    {
+        issue({ "SELECT REPEAT(\"é\", 3000) AS a, \"ñandú\" AS b, CAST(NULL AS CHAR(5)) AS c, \"\" AS d,",
+            "CAST(\"2013-03-31\" AS DATE) AS e, CAST(\"12:34:56\" AS TIME) AS f, UNHEX(\"00FF41\") AS g,",
+            "CAST(NULL AS DATETIME) AS h, REPEAT(\"x\", 2000) AS i, 42 AS j, CAST(NULL AS DATE) AS k,",
+            "CAST(\"2012-03-05 14:07:09.750\" AS DATETIME(3)) AS l, REPEAT(UNHEX(\"AB\"), 3000) AS m" });
+        const QVariantList row = m_query->result().rows.first();
+        QCOMPARE(row.size(), 13);
+        QCOMPARE(row.at(0), QVariant(QString("é").repeated(3000)));
+        QCOMPARE(row.at(1), QVariant(QString("ñandú")));
+        QVERIFY(row.at(2).isNull());
+        QCOMPARE(row.at(3), QVariant(QString("")));
+        QVERIFY(!row.at(3).isNull());
+        QCOMPARE(row.at(4), QVariant(QDate(2013, 3, 31)));
+        QCOMPARE(row.at(5), QVariant(QTime(12, 34, 56)));
+        QCOMPARE(row.at(6), QVariant(QByteArray("\x00\xff\x41", 3)));
+        QVERIFY(row.at(7).isNull());
+        QCOMPARE(row.at(8), QVariant(QString("x").repeated(2000)));
+        QCOMPARE(m_query->fieldAsText("j"), "42");
+        QVERIFY(row.at(10).isNull());
+        QCOMPARE(m_query->fieldAsDateTime("l"), (data::DateTime { QDate(2012, 3, 5), QTime(14, 7, 9, 750) }));
+        QCOMPARE(row.at(12), QVariant(QByteArray(3000, '\xab')));
+    }
+
+    // One statement handle serves every statement: each reads its own columns, row after row.
+    void eachStatementReadsItsOwnColumns()
+    {
+        issue({ "SELECT CAST(\"2001-02-03\" AS DATE) AS y, \"dos\" AS x, \"tres\" AS z" });
+        QCOMPARE(m_query->result().rows.first(), (QVariantList { QDate(2001, 2, 3), "dos", "tres" }));
+        issue({ "SELECT REPEAT(\"q\", 5000) AS only" });
+        QCOMPARE(m_query->result().rows.first(), (QVariantList { QString("q").repeated(5000) }));
+        issue({ "SELECT IDE, Obse FROM HistInicFirm", "WHERE IDE=0000123", "ORDER BY FechHora DESC" });
+        QCOMPARE(m_query->recordCount(), 2);
+        const QList<QVariantList> rows = m_query->result().rows;
+        QCOMPARE(rows.at(0).at(1), QVariant(QString("Inicialización correcta, reintento 1, señal débil")));
+        QCOMPARE(rows.at(1).at(1), QVariant(QString("Primera inicialización")));
+        issue({ "SELECT 7 AS n" });
+        QCOMPARE(m_query->fieldAsText("n"), "7");
+    }
+
     void dateTimesShowAsStored()
     {
         issue({ "SELECT FechHora FROM HistInicFirm", "WHERE IDE=0000123", "ORDER BY FechHora DESC" });
