@@ -95,6 +95,8 @@ struct ResultColumn {
     SQLSMALLINT cType = 0; // as bound; 0 when the column is read by SQLGetData
     std::size_t offset = 0; // of its bound buffer in the row buffer
     SQLLEN capacity = 0; // of its bound buffer, in bytes
+
+    bool operator==(const ResultColumn&) const = default;
 };
 
 // Text and binary columns declared up to this long (characters, or bytes) are bound; longer ones,
@@ -171,12 +173,8 @@ public:
     QueryResult execute(const QString& statement) override
     {
         // Closing the cursor of the statement before is the one close per statement: it also ends
-        // whatever a failed statement left behind. Its columns' bindings go with it.
+        // whatever a failed statement left behind.
         SQLFreeStmt(m_statement, SQL_CLOSE);
-        if (m_bound) {
-            SQLFreeStmt(m_statement, SQL_UNBIND);
-            m_bound = false;
-        }
         QByteArray text = statement.toUtf8();
         const SQLRETURN executed
             = SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
@@ -236,21 +234,33 @@ private:
 
     void bindColumns(const std::vector<ResultColumn>& columns, std::size_t rowSize)
     {
+        // Binding a column costs the driver more than reading a value: a statement whose columns are
+        // read as the last one's were (the same statement for another key, mostly) keeps them bound.
+        if (columns == m_boundColumns)
+            return;
+        if (!m_boundColumns.empty()) {
+            SQLFreeStmt(m_statement, SQL_UNBIND);
+            m_boundColumns.clear();
+        }
         if (rowSize == 0)
             return;
-        // Sized before the first binding and left alone until the next statement: the driver writes
-        // to these addresses at every fetch.
+        // Sized before the binding and left alone while it holds: the driver writes to these addresses
+        // at every fetch.
         if (m_row.size() < rowSize)
             m_row.resize(rowSize);
         m_indicators.resize(columns.size());
-        m_bound = true;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const ResultColumn& column = columns[i];
             if (column.cType != 0
                 && !SQL_SUCCEEDED(SQLBindCol(m_statement, SQLUSMALLINT(i + 1), column.cType,
-                    m_row.data() + column.offset, column.capacity, &m_indicators[i])))
-                fail(QStringLiteral("reading the result failed: "));
+                    m_row.data() + column.offset, column.capacity, &m_indicators[i]))) {
+                const QString reason = diagnostics(SQL_HANDLE_STMT, m_statement);
+                SQLFreeStmt(m_statement, SQL_UNBIND);
+                throw DataError(
+                    withoutPassword(QStringLiteral("reading the result failed: ") + reason, m_settings));
+            }
         }
+        m_boundColumns = columns;
     }
 
     QVariant value(SQLUSMALLINT column, const ResultColumn& read)
@@ -365,7 +375,7 @@ private:
     ConnectionSettings m_settings;
     std::vector<char> m_buffer; // for the values read by SQLGetData
     bool m_bindColumns = false; // whether the driver allows bound columns with SQLGetData around them
-    bool m_bound = false; // whether the statement handle has columns bound
+    std::vector<ResultColumn> m_boundColumns; // the columns as bound now; empty when none is
     std::vector<char> m_row; // the bound columns' buffers
     std::vector<SQLLEN> m_indicators; // the bound columns' lengths, or SQL_NULL_DATA
 };

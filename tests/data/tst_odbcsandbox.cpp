@@ -189,6 +189,10 @@ private Q_SLOTS:
         QCOMPARE(rows.at(1).at(1), QVariant(QString("Primera inicialización")));
         issue({ "SELECT 7 AS n" });
         QCOMPARE(m_query->fieldAsText("n"), "7");
+        issue({ "SELECT 8 AS n" });
+        QCOMPARE(m_query->fieldAsText("n"), "8");
+        issue({ "SELECT IDE, Obse FROM HistInicFirm", "WHERE IDE=0000401" });
+        QCOMPARE(m_query->result().rows, (QList<QVariantList> { { "401", "SIM sin número" } }));
     }
 
     void dateTimesShowAsStored()
