@@ -121,7 +121,11 @@ void HistoryGrid::fitColumnsToContents()
         int width = titles->titleWidth(column, source->headerData(column, Qt::Horizontal).toString());
         for (int row = 0; row < rows; ++row)
             width = qMax(width, cellWidth(source->index(row, column).data().toString()) + m_cellMargins);
-        horizontalHeader()->resizeSection(column, qBound(narrowest, width, widest));
+        // Most columns keep their width from one lookup to the next, and Qt measures the header's
+        // limits again at every resize, also one that changes nothing.
+        const int fitted = qBound(narrowest, width, widest);
+        if (horizontalHeader()->sectionSize(column) != fitted)
+            horizontalHeader()->resizeSection(column, fitted);
     }
 }
 
