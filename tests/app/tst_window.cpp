@@ -257,6 +257,28 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::focusWidget(), w.MemoIDEs);
     }
 
+    // After a box the window may become active again only after the handler has ended: the key
+    // field's text is selected all the same.
+    void theKeyIsSelectedAlsoWhenTheWindowIsNotActiveAtTheEnd()
+    {
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+        QWidget elsewhere;
+        elsewhere.resize(100, 100);
+        f.messages.whileShown = [&](const app::Message&) {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        };
+        w.EdtItem->setText("12 34"); // refused: a box
+        QTest::keyClick(w.EdtItem, Qt::Key_Return);
+        QCOMPARE(f.messages.messages.size(), 1);
+        QVERIFY(!w.isActiveWindow());
+        QCOMPARE(w.EdtItem->selectedText(), "12 34");
+        QCOMPARE(w.focusWidget(), w.EdtItem);
+    }
+
     void badKeyWhileBusy()
     {
         Fixture f;
