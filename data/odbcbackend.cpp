@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstddef>
 #include <sql.h>
 #include <sqlext.h>
 #include <vector>
@@ -134,7 +135,7 @@ bool planBinding(ResultColumn& column, SQLULEN declaredSize, std::size_t& rowSiz
         column.capacity = sizeof(SQL_TIMESTAMP_STRUCT);
         break;
     }
-    constexpr std::size_t alignment = alignof(SQL_TIMESTAMP_STRUCT) > 8 ? alignof(SQL_TIMESTAMP_STRUCT) : 8;
+    constexpr std::size_t alignment = alignof(std::max_align_t);
     column.offset = (rowSize + alignment - 1) / alignment * alignment;
     rowSize = column.offset + std::size_t(column.capacity);
     return true;
