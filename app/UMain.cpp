@@ -417,28 +417,19 @@ void TFMain::BtnGeneRepoClick(QObject*)
 
 void TFMain::setBusy(bool busy)
 {
-    // A control loses the focus when it is disabled, to nobody: Qt would hand it on to the next
-    // control that can take it, from control to control as they are disabled, and the other panel's
-    // button would become the default behind the box. The focus rule places it at the end.
-    if (QWidget* focused = QApplication::focusWidget(); busy && focused && isDisabledWhileBusy(focused))
-        focused->clearFocus();
     for (const Panel& panel : m_panels) {
         for (const PanelControl& control : panel.controls) {
-            if (control.roles & DisabledWhileBusy)
-                control.widget->setEnabled(!busy);
+            if (!(control.roles & DisabledWhileBusy))
+                continue;
+            // A control loses the focus when it is disabled, to nobody: Qt would hand it on to the
+            // next control that can take it, from control to control as they are disabled, and the
+            // other panel's button would become the default behind the box. The focus rule places it
+            // at the end.
+            if (QWidget* focused = QApplication::focusWidget(); busy && control.widget->isAncestorOf(focused))
+                focused->clearFocus();
+            control.widget->setEnabled(!busy);
         }
     }
-}
-
-bool TFMain::isDisabledWhileBusy(const QWidget* widget) const
-{
-    for (const Panel& panel : m_panels) {
-        for (const PanelControl& control : panel.controls) {
-            if ((control.roles & DisabledWhileBusy) && control.widget->isAncestorOf(widget))
-                return true;
-        }
-    }
-    return false;
 }
 
 std::optional<lookup::LookupKind> TFMain::selectedKind() const

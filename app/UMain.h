@@ -102,7 +102,6 @@ private:
     void applyFonts();
     void connectEvents();
     void setBusy(bool busy);
-    bool isDisabledWhileBusy(const QWidget* widget) const;
     void makeDefault(QPushButton* button);
     void focusEntered(QWidget* widget);
     std::optional<halvreton::lookup::LookupKind> selectedKind() const;
