@@ -102,6 +102,24 @@ void appendDigits(QString& text, std::int64_t value, int minDigits)
     text.append(QStringView(digits + std::size(digits) - count, count));
 }
 
+void appendDate(QString& text, const QDate& date, QChar separator)
+{
+    appendDigits(text, date.year(), 4);
+    text += separator;
+    appendDigits(text, date.month(), 2);
+    text += separator;
+    appendDigits(text, date.day(), 2);
+}
+
+void appendTime(QString& text, const QTime& time)
+{
+    appendDigits(text, time.hour(), 2);
+    text += u':';
+    appendDigits(text, time.minute(), 2);
+    text += u':';
+    appendDigits(text, time.second(), 2);
+}
+
 QString formatDigits(std::int64_t value, int minDigits)
 {
     QString text;

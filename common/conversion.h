@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
+#include <QTime>
 #include <cstdint>
 #include <stdexcept>
 
@@ -27,5 +29,10 @@ std::int32_t textToInt(const QString& text);
 QString formatDigits(std::int64_t value, int minDigits);
 // The same, written at the end of `text`: dates and times are put together without a text per field.
 void appendDigits(QString& text, std::int64_t value, int minDigits);
+// A date as year, month and day (4, 2 and 2 digits) with `separator` between them, and a time of day
+// as hh:mm:ss, written at the end of `text` digit by digit: Qt's format strings are parsed anew at
+// every call, which costs more than a grid's or a report's other work for the value.
+void appendDate(QString& text, const QDate& date, QChar separator);
+void appendTime(QString& text, const QTime& time);
 
 } // namespace halvreton

@@ -23,19 +23,13 @@ DateTime zeroDateTime()
 
 namespace {
 
-// Dates and times written digit by digit: Qt's format strings are parsed anew at every call, which
-// cost more than the rest of a grid's rebuild.
 QString timeText(const QTime& time)
 {
     if (!time.isValid())
         return {};
     QString text;
     text.reserve(12);
-    appendDigits(text, time.hour(), 2);
-    text += u':';
-    appendDigits(text, time.minute(), 2);
-    text += u':';
-    appendDigits(text, time.second(), 2);
+    appendTime(text, time);
     if (time.msec()) {
         text += u'.';
         appendDigits(text, time.msec(), 3);
@@ -50,11 +44,7 @@ QString dateText(const QDate& date)
         return date.toString(Qt::ISODate);
     QString text;
     text.reserve(10);
-    appendDigits(text, date.year(), 4);
-    text += u'-';
-    appendDigits(text, date.month(), 2);
-    text += u'-';
-    appendDigits(text, date.day(), 2);
+    appendDate(text, date, u'-');
     return text;
 }
 

@@ -22,24 +22,6 @@ namespace {
 const QString unknownSim = QStringLiteral("*00");
 const QString unknownSimWidened = QStringLiteral("*00                ");
 
-// "yyyy/MM/dd hh:mm:ss", written at the end of the rows.
-void appendDateTimeText(QString& rows, const data::DateTime& stamp)
-{
-    const QDate& d = stamp.date;
-    const QTime& t = stamp.time;
-    appendDigits(rows, d.year(), 4);
-    rows += u'/';
-    appendDigits(rows, d.month(), 2);
-    rows += u'/';
-    appendDigits(rows, d.day(), 2);
-    rows += u' ';
-    appendDigits(rows, t.hour(), 2);
-    rows += u':';
-    appendDigits(rows, t.minute(), 2);
-    rows += u':';
-    appendDigits(rows, t.second(), 2);
-}
-
 FirmwareRecord readRecord(const data::QueryObject& aux)
 {
     return {
@@ -67,7 +49,9 @@ void appendReportRow(QString& rows, int number, const FirmwareRecord& record)
     rows += u'\t';
     rows += record.sim == unknownSim ? unknownSimWidened : record.sim;
     rows += u'\t';
-    appendDateTimeText(rows, record.fechHora);
+    appendDate(rows, record.fechHora.date, u'/');
+    rows += u' ';
+    appendTime(rows, record.fechHora.time);
     rows += u'\t';
     // Up to the first ",", or all of it.
     rows += QStringView(record.obse).left(record.obse.indexOf(u','));
