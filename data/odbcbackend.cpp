@@ -151,9 +151,9 @@ public:
         , m_settings(settings)
         , m_buffer(4096)
     {
-        // Bound columns are filled by SQLFetch itself, where reading each value by SQLGetData costs
-        // the driver about as much again as the value: they are used where the driver also reads any
-        // column by SQLGetData around them, the bound ones too (a long or cut value read whole).
+        // Values of bound columns come with SQLFetch itself; SQLGetData costs the driver a call per
+        // value. Columns are bound only where the driver also lets SQLGetData read any column, bound
+        // or not, in any order: long values and values cut short are read that way.
         SQLUINTEGER extensions = 0;
         if (SQL_SUCCEEDED(
                 SQLGetInfo(m_connection, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr))) {
@@ -200,10 +200,12 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const QString& what) const
+    // What went wrong, with the driver's reasons for it.
+    DataError failure(const QString& what) const
     {
-        throw DataError(withoutPassword(what + diagnostics(SQL_HANDLE_STMT, m_statement), m_settings));
+        return DataError(withoutPassword(what + diagnostics(SQL_HANDLE_STMT, m_statement), m_settings));
     }
+    [[noreturn]] void fail(const QString& what) const { throw failure(what); }
 
     void describeColumns(QStringList& names, std::vector<ResultColumn>& columns)
     {
@@ -255,10 +257,9 @@ private:
             if (column.cType != 0
                 && !SQL_SUCCEEDED(SQLBindCol(m_statement, SQLUSMALLINT(i + 1), column.cType,
                     m_row.data() + column.offset, column.capacity, &m_indicators[i]))) {
-                const QString reason = diagnostics(SQL_HANDLE_STMT, m_statement);
+                const DataError failed = failure(QStringLiteral("reading the result failed: "));
                 SQLFreeStmt(m_statement, SQL_UNBIND);
-                throw DataError(
-                    withoutPassword(QStringLiteral("reading the result failed: ") + reason, m_settings));
+                throw failed;
             }
         }
         m_boundColumns = columns;

@@ -1,6 +1,7 @@
 #include "report/firmwarereport.h"
 
 #include "common/conversion.h"
+#include "common/text.h"
 #include "data/queryobject.h"
 #include "data/sqltext.h"
 #include "report/idelist.h"
@@ -43,7 +44,7 @@ void appendReportRow(QString& rows, int number, const FirmwareRecord& record)
     // per field.
     appendDigits(rows, number, 1);
     rows += u'\t';
-    appendDigits(rows, ide, 7);
+    rows += paddedIde(ide);
     rows += u'\t';
     rows += record.imei;
     rows += u'\t';
