@@ -219,9 +219,9 @@ void TFMain::createComponents()
     DBGridHistLine = named(new app::HistoryGrid(PnlDato), "DBGridHistLine");
     DBGridHistPara = named(new app::HistoryGrid(PnlDato), "DBGridHistPara");
     DBGridHistInicFirm = named(new app::HistoryGrid(PnlDato), "DBGridHistInicFirm");
-    DBGridHistLine->setModel(DataSourHistLine);
-    DBGridHistPara->setModel(DataSourHistPara);
-    DBGridHistInicFirm->setModel(DataSourHistInicFirm);
+    DBGridHistLine->setResults(DataSourHistLine);
+    DBGridHistPara->setResults(DataSourHistPara);
+    DBGridHistInicFirm->setResults(DataSourHistInicFirm);
 
     LblActu->setAlignment(Qt::AlignCenter);
     LblActu->setAutoFillBackground(true);
@@ -402,8 +402,7 @@ void TFMain::BtnConsDatoClick(QObject* sender)
     if (sender) {
         EdtItem->setFocus(Qt::OtherFocusReason);
         // Taking the focus has selected the text already, unless the window is not the active one.
-        if (EdtItem->selectionLength() != EdtItem->text().size())
-            EdtItem->selectAll();
+        EdtItem->selectWholeText();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "app/historygrid.h"
 
+#include "data/resulttablemodel.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -80,6 +82,14 @@ HistoryGrid::HistoryGrid(QWidget* parent)
         QPalette::Inactive, QPalette::HighlightedText, colours.color(QPalette::Inactive, QPalette::Text));
     setPalette(colours);
     measureFont();
+
+    // A column the user resized, or one Qt added at its default width, has a width the last fit did
+    // not give it.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (!m_fitting)
+            m_fittedWidths.clear();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionCountChanged, this, [this] { m_fittedWidths.clear(); });
 }
 
 void HistoryGrid::changeEvent(QEvent* event)
@@ -92,41 +102,54 @@ void HistoryGrid::changeEvent(QEvent* event)
 void HistoryGrid::measureFont()
 {
     m_shapedWidths.clear();
+    m_fittedWidths.clear();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     m_fixedAdvance = QFontInfo(font()).fixedPitch() ? QFontMetricsF(font()).horizontalAdvance(u'0') : 0;
     m_cellMargins
         = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
 }
 
-void HistoryGrid::setModel(QAbstractItemModel* model)
+void HistoryGrid::setResults(data::ResultTableModel* results)
 {
-    QTableView::setModel(model);
+    m_results = results;
+    m_fittedWidths.clear();
+    setModel(results);
     // Columns are built anew at every open, sized to what they show.
-    connect(model, &QAbstractItemModel::modelReset, this, &HistoryGrid::fitColumnsToContents);
+    connect(results, &QAbstractItemModel::modelReset, this, &HistoryGrid::fitColumnsToContents);
 }
 
 // The widths that resizeColumnsToContents() gives, measured directly: the style's own measuring
 // lays out every title and cell as a paragraph, which cost more than the lookup's statements.
 void HistoryGrid::fitColumnsToContents()
 {
-    const QAbstractItemModel* source = model();
-    const int columns = source ? source->columnCount() : 0;
-    if (columns == 0)
+    if (!m_results)
         return;
-    const auto* titles = static_cast<GridTitles*>(horizontalHeader());
-    const int rows = source->rowCount();
-    const int narrowest = titles->minimumSectionSize();
-    const int widest = titles->maximumSectionSize();
-    for (int column = 0; column < columns; ++column) {
-        int width = titles->titleWidth(column, source->headerData(column, Qt::Horizontal).toString());
-        for (int row = 0; row < rows; ++row)
-            width = qMax(width, cellWidth(source->index(row, column).data().toString()) + m_cellMargins);
-        // Most columns keep their width from one lookup to the next, and Qt measures the header's
-        // limits again at every resize, also one that changes nothing.
-        const int fitted = qBound(narrowest, width, widest);
-        if (horizontalHeader()->sectionSize(column) != fitted)
-            horizontalHeader()->resizeSection(column, fitted);
+    const QStringList& titles = m_results->columnNames();
+    const QList<QStringList>& rows = m_results->texts();
+    auto* header = static_cast<GridTitles*>(horizontalHeader());
+    const int narrowest = header->minimumSectionSize();
+    const int widest = header->maximumSectionSize();
+    QList<int> widths;
+    widths.reserve(titles.size());
+    for (qsizetype column = 0; column < titles.size(); ++column) {
+        int width = header->titleWidth(int(column), titles.at(column));
+        for (const QStringList& row : rows)
+            width = qMax(width, cellWidth(row.at(column)) + m_cellMargins);
+        widths.append(qBound(narrowest, width, widest));
     }
+    // Most lookups give every column the width it has: Qt would measure the header again for each
+    // column only to find that out.
+    if (widths == m_fittedWidths)
+        return;
+    const bool known = m_fittedWidths.size() == widths.size();
+    m_fitting = true;
+    for (int column = 0; column < int(widths.size()); ++column) {
+        const int now = known ? m_fittedWidths.at(column) : header->sectionSize(column);
+        if (now != widths.at(column))
+            header->resizeSection(column, widths.at(column));
+    }
+    m_fitting = false;
+    m_fittedWidths = std::move(widths);
 }
 
 int HistoryGrid::cellWidth(const QString& text)

@@ -20,8 +20,14 @@ void KeyEdit::focusInEvent(QFocusEvent* event)
     case Qt::PopupFocusReason:
         break;
     default:
-        selectAll();
+        selectWholeText();
     }
+}
+
+void KeyEdit::selectWholeText()
+{
+    if (selectionLength() != text().size())
+        setSelection(0, int(text().size()));
 }
 
 } // namespace halvreton::app

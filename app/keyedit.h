@@ -13,6 +13,10 @@ public:
     static constexpr int maximumLength = 19;
     explicit KeyEdit(QWidget* parent = nullptr);
 
+    // Selects the whole text, the cursor at its end, as selectAll() does without laying the text out
+    // again.
+    void selectWholeText();
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
 };

@@ -102,22 +102,59 @@ void appendDigits(QString& text, std::int64_t value, int minDigits)
     text.append(QStringView(digits + std::size(digits) - count, count));
 }
 
+namespace {
+
+void putTwoDigits(char16_t* out, int value)
+{
+    out[0] = char16_t(u'0' + value / 10);
+    out[1] = char16_t(u'0' + value % 10);
+}
+
+} // namespace
+
 void appendDate(QString& text, const QDate& date, QChar separator)
 {
-    appendDigits(text, date.year(), 4);
-    text += separator;
-    appendDigits(text, date.month(), 2);
-    text += separator;
-    appendDigits(text, date.day(), 2);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 0 || year > 9999) {
+        appendDigits(text, year, 4);
+        text += separator;
+        appendDigits(text, month, 2);
+        text += separator;
+        appendDigits(text, day, 2);
+        return;
+    }
+    // The common case written at once: a grid or a report writes thousands of them.
+    char16_t digits[10];
+    putTwoDigits(digits, year / 100);
+    putTwoDigits(digits + 2, year % 100);
+    digits[4] = separator.unicode();
+    putTwoDigits(digits + 5, month);
+    digits[7] = separator.unicode();
+    putTwoDigits(digits + 8, day);
+    text.append(QStringView(digits, std::size(digits)));
 }
 
 void appendTime(QString& text, const QTime& time)
 {
-    appendDigits(text, time.hour(), 2);
-    text += u':';
-    appendDigits(text, time.minute(), 2);
-    text += u':';
-    appendDigits(text, time.second(), 2);
+    if (!time.isValid()) {
+        appendDigits(text, time.hour(), 2);
+        text += u':';
+        appendDigits(text, time.minute(), 2);
+        text += u':';
+        appendDigits(text, time.second(), 2);
+        return;
+    }
+    const int seconds = time.msecsSinceStartOfDay() / 1000;
+    char16_t digits[8];
+    putTwoDigits(digits, seconds / 3600);
+    digits[2] = u':';
+    putTwoDigits(digits + 3, seconds / 60 % 60);
+    digits[5] = u':';
+    putTwoDigits(digits + 6, seconds % 60);
+    text.append(QStringView(digits, std::size(digits)));
 }
 
 QString formatDigits(std::int64_t value, int minDigits)

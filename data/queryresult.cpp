@@ -23,29 +23,29 @@ DateTime zeroDateTime()
 
 namespace {
 
-QString timeText(const QTime& time)
+// The first and last day of years 1 to 9999 as Julian day numbers: the dates written digit by digit.
+// An invalid date's number lies below them.
+constexpr qint64 firstWrittenDay = 1721426; // 1 January 1
+constexpr qint64 lastWrittenDay = 5373484; // 31 December 9999
+
+void appendTimeText(QString& text, const QTime& time)
 {
     if (!time.isValid())
-        return {};
-    QString text;
-    text.reserve(12);
+        return;
     appendTime(text, time);
     if (time.msec()) {
         text += u'.';
         appendDigits(text, time.msec(), 3);
     }
-    return text;
 }
 
-// The ISO form, yyyy-MM-dd; Qt's own for what lies outside years 0 to 9999.
-QString dateText(const QDate& date)
+// The ISO form, yyyy-MM-dd; Qt's own for what lies outside years 1 to 9999 (none for no date).
+void appendDateText(QString& text, const QDate& date)
 {
-    if (!date.isValid() || date.year() < 0 || date.year() > 9999)
-        return date.toString(Qt::ISODate);
-    QString text;
-    text.reserve(10);
-    appendDate(text, date, u'-');
-    return text;
+    if (date.toJulianDay() < firstWrittenDay || date.toJulianDay() > lastWrittenDay)
+        text += date.toString(Qt::ISODate);
+    else
+        appendDate(text, date, u'-');
 }
 
 } // namespace
@@ -54,15 +54,22 @@ QString valueText(const QVariant& value)
 {
     if (value.isNull())
         return {};
+    QString text;
     switch (value.typeId()) {
     case QMetaType::QDateTime: {
         const QDateTime dateTime = value.toDateTime();
-        return dateText(dateTime.date()) + u' ' + timeText(dateTime.time());
+        text.reserve(23);
+        appendDateText(text, dateTime.date());
+        text += u' ';
+        appendTimeText(text, dateTime.time());
+        return text;
     }
     case QMetaType::QDate:
-        return dateText(value.toDate());
+        appendDateText(text, value.toDate());
+        return text;
     case QMetaType::QTime:
-        return timeText(value.toTime());
+        appendTimeText(text, value.toTime());
+        return text;
     case QMetaType::Double:
         return QString::number(value.toDouble(), 'g', 15);
     case QMetaType::QByteArray:

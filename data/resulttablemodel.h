@@ -22,6 +22,11 @@ public:
     // Shows the query object's result as it is now.
     void refresh();
 
+    // What the grid shows, without going through indexes and variants: the column names, and each
+    // value as text.
+    const QStringList& columnNames() const { return m_columns; }
+    const QList<QStringList>& texts() const { return m_texts; }
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

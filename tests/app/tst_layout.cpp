@@ -294,6 +294,27 @@ private Q_SLOTS:
         }
         checkSizes("larger fonts");
     }
+
+    // A column the user made wider or narrower is fitted again by the next lookup, also when that
+    // lookup shows the same values.
+    void aResizedColumnIsFittedAgainByTheNextLookup()
+    {
+        Fixture f;
+        QVERIFY(test::showAndActivate(f.w));
+        f.w.CmbBoxItem->setCurrentIndex(1);
+        f.w.EdtItem->setText("123");
+        f.w.BtnConsDatoClick(f.w.BtnConsDato);
+        QHeaderView* titles = f.w.DBGridHistPara->horizontalHeader();
+        QVERIFY(titles->count() > 2);
+        const int fitted = titles->sectionSize(2);
+        titles->resizeSection(2, fitted + 40); // as a drag of the title's edge does
+        f.w.BtnConsDatoClick(f.w.BtnConsDato);
+        QCOMPARE(titles->sectionSize(2), fitted);
+        titles->resizeSection(2, fitted - 10);
+        f.w.BtnConsDatoClick(f.w.BtnConsDato);
+        QCOMPARE(titles->sectionSize(2), fitted);
+        QCOMPARE(f.messages.texts(), QStringList());
+    }
 };
 
 int main(int argc, char** argv)

@@ -105,6 +105,31 @@ private Q_SLOTS:
         QCOMPARE(appended, "at " + text);
     }
 
+    void writesDatesAndTimes_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("afternoon") << QDate(2012, 3, 5) << QTime(14, 7, 9) << "2012/03/05 14:07:09";
+        QTest::newRow("last second") << QDate(9999, 12, 31) << QTime(23, 59, 59, 999)
+                                     << "9999/12/31 23:59:59";
+        QTest::newRow("date-time zero") << QDate(1899, 12, 30) << QTime(0, 0) << "1899/12/30 00:00:00";
+        QTest::newRow("year 5") << QDate(5, 1, 2) << QTime(0, 0, 1) << "0005/01/02 00:00:01";
+        QTest::newRow("year 10000") << QDate(10000, 1, 1) << QTime(1, 0) << "10000/01/01 01:00:00";
+        QTest::newRow("before year 1") << QDate(-44, 3, 15) << QTime(12, 0) << "-0044/03/15 12:00:00";
+    }
+    void writesDatesAndTimes()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        QFETCH(QString, text);
+        QString written = "at ";
+        appendDate(written, date, u'/');
+        written += u' ';
+        appendTime(written, time);
+        QCOMPARE(written, "at " + text);
+    }
+
     void trims_data()
     {
         QTest::addColumn<QString>("text");

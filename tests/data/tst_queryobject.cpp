@@ -181,6 +181,11 @@ private Q_SLOTS:
         QTest::newRow("early year") << QVariant(QDateTime(QDate(5, 1, 2), QTime(23, 59, 59), Qt::UTC))
                                     << "0005-01-02 23:59:59";
         QTest::newRow("date") << QVariant(day) << "2012-03-05";
+        QTest::newRow("first day of year 1") << QVariant(QDate(1, 1, 1)) << "0001-01-01";
+        QTest::newRow("last day of 9999") << QVariant(QDate(9999, 12, 31)) << "9999-12-31";
+        // Qt writes no ISO date outside years 1 to 9999.
+        QTest::newRow("year 10000") << QVariant(QDate(10000, 1, 1)) << "";
+        QTest::newRow("before year 1") << QVariant(QDate(-1, 12, 31)) << "";
         QTest::newRow("time") << QVariant(QTime(7, 8, 9)) << "07:08:09";
         QTest::newRow("invalid date-time") << QVariant(QDateTime()) << " ";
     }
