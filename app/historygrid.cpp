@@ -116,6 +116,13 @@ void HistoryGrid::setResults(data::ResultTableModel* results)
     setModel(results);
     // Columns are built anew at every open, sized to what they show.
     connect(results, &QAbstractItemModel::modelReset, this, &HistoryGrid::fitColumnsToContents);
+    // Rows replaced under the same columns leave no current cell and no selection behind, as a reset
+    // does; the first cell becomes current again when the grid takes the focus.
+    connect(results, &data::ResultTableModel::rowsAboutToBeReplaced, this, [this] {
+        if (currentIndex().isValid() || selectionModel()->hasSelection())
+            reset();
+    });
+    connect(results, &data::ResultTableModel::rowsReplaced, this, &HistoryGrid::fitColumnsToContents);
 }
 
 // The widths that resizeColumnsToContents() gives, measured directly: the style's own measuring

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <sql.h>
 #include <sqlext.h>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvreton::data {
@@ -216,7 +218,7 @@ private:
         columns.reserve(std::size_t(count));
         std::size_t rowSize = 0;
         for (SQLUSMALLINT column = 1; column <= count; ++column) {
-            SQLCHAR name[512] = {};
+            SQLCHAR name[512];
             SQLSMALLINT nameLength = 0;
             SQLSMALLINT type = 0;
             SQLULEN size = 0;
@@ -226,13 +228,28 @@ private:
                     &nameLength, &type, &size, &digits, &nullable)))
                 fail(QStringLiteral("reading the result failed: "));
             const qsizetype length = qMin<qsizetype>(nameLength, qsizetype(sizeof name) - 1);
-            names.append(QString::fromUtf8(reinterpret_cast<const char*>(name), length));
+            names.append(columnName(
+                std::size_t(column - 1), std::string_view(reinterpret_cast<const char*>(name), length)));
             ResultColumn described { kindOf(type) };
             if (m_bindColumns && !planBinding(described, size, rowSize))
                 described.cType = 0;
             columns.push_back(described);
         }
         bindColumns(columns, rowSize);
+    }
+
+    // A column's name as text. The next statement mostly names the columns the last one named, so
+    // their texts are kept.
+    const QString& columnName(std::size_t index, std::string_view utf8)
+    {
+        if (index >= m_names.size())
+            m_names.resize(index + 1);
+        KnownName& known = m_names[index];
+        if (known.utf8 != utf8) {
+            known.utf8 = utf8;
+            known.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        }
+        return known.text;
     }
 
     void bindColumns(const std::vector<ResultColumn>& columns, std::size_t rowSize)
@@ -380,6 +397,11 @@ private:
     std::vector<ResultColumn> m_boundColumns; // the columns as bound now; empty when none is
     std::vector<char> m_row; // the bound columns' buffers
     std::vector<SQLLEN> m_indicators; // the bound columns' lengths, or SQL_NULL_DATA
+    struct KnownName {
+        std::string utf8;
+        QString text;
+    };
+    std::vector<KnownName> m_names; // the last result's column names, by place
 };
 
 } // namespace

@@ -12,11 +12,18 @@ ResultTableModel::ResultTableModel(QueryObject* query, QObject* parent)
         take(m_query->result());
 }
 
-// The query object changes its whole result at once, so the model is reset rather than patched.
 void ResultTableModel::refresh()
 {
+    const QueryResult closed;
+    const QueryResult& result = m_query ? m_query->result() : closed;
+    // One lookup after another shows results of the same columns: the views keep their columns as
+    // they are instead of building them anew.
+    if (!m_columns.isEmpty() && result.columns == m_columns) {
+        replaceRows(result);
+        return;
+    }
     beginResetModel();
-    take(m_query ? m_query->result() : QueryResult());
+    take(result);
     endResetModel();
 }
 
@@ -25,13 +32,42 @@ void ResultTableModel::take(const QueryResult& result)
     m_columns = result.columns;
     m_texts.clear();
     m_texts.reserve(result.rows.size());
-    for (const QVariantList& row : result.rows) {
-        QStringList texts;
-        texts.reserve(row.size());
-        for (const QVariant& value : row)
-            texts.append(valueText(value));
-        m_texts.append(std::move(texts));
+    for (const QVariantList& row : result.rows)
+        m_texts.append(rowTexts(row));
+}
+
+void ResultTableModel::replaceRows(const QueryResult& result)
+{
+    Q_EMIT rowsAboutToBeReplaced();
+    const int before = int(m_texts.size());
+    const int after = int(result.rows.size());
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        m_texts.resize(after);
+        endRemoveRows();
     }
+    const int kept = qMin(before, after);
+    for (int row = 0; row < kept; ++row)
+        m_texts[row] = rowTexts(result.rows.at(row));
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        for (int row = before; row < after; ++row)
+            m_texts.append(rowTexts(result.rows.at(row)));
+        endInsertRows();
+    }
+    if (kept > 0)
+        Q_EMIT dataChanged(index(0, 0), index(kept - 1, int(m_columns.size()) - 1), { Qt::DisplayRole });
+    Q_EMIT rowsReplaced();
+}
+
+// Every value written as text once, not at each sizing and paint.
+QStringList ResultTableModel::rowTexts(const QVariantList& row)
+{
+    QStringList texts;
+    texts.reserve(row.size());
+    for (const QVariant& value : row)
+        texts.append(valueText(value));
+    return texts;
 }
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const

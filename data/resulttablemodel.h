@@ -19,7 +19,9 @@ public:
 
     QueryObject* query() const { return m_query; }
 
-    // Shows the query object's result as it is now.
+    // Shows the query object's result as it is now. A result with the columns shown replaces the
+    // rows where they stand (rowsAboutToBeReplaced, the row signals, dataChanged, rowsReplaced);
+    // any other resets the model.
     void refresh();
 
     // What the grid shows, without going through indexes and variants: the column names, and each
@@ -33,8 +35,15 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+Q_SIGNALS:
+    // Around a refresh that kept the columns: a view leaves the rows as a reset would leave them.
+    void rowsAboutToBeReplaced();
+    void rowsReplaced();
+
 private:
     void take(const QueryResult& result);
+    void replaceRows(const QueryResult& result);
+    static QStringList rowTexts(const QVariantList& row);
 
     QPointer<QueryObject> m_query;
     // The result as the grid shows it: every value written as text once, not at each sizing and paint.

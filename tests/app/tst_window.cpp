@@ -349,7 +349,7 @@ private Q_SLOTS:
     }
 
     // A lookup closes and opens each query object up to three times; each grid is rebuilt once, with
-    // the final result.
+    // the final result: reset, or its rows replaced when the columns stay.
     void aLookupRebuildsEachGridOnce_data()
     {
         QTest::addColumn<int>("kind");
@@ -370,9 +370,12 @@ private Q_SLOTS:
         QVERIFY(test::showAndActivate(w));
         const QList<data::ResultTableModel*> links { w.DataSourHistLine, w.DataSourHistPara,
             w.DataSourHistInicFirm };
-        std::vector<std::unique_ptr<QSignalSpy>> rebuilds;
-        for (data::ResultTableModel* link : links)
-            rebuilds.push_back(std::make_unique<QSignalSpy>(link, &QAbstractItemModel::modelReset));
+        QList<int> rebuilds(links.size(), 0);
+        for (qsizetype i = 0; i < links.size(); ++i) {
+            connect(links.at(i), &QAbstractItemModel::modelReset, this, [&rebuilds, i] { ++rebuilds[i]; });
+            connect(
+                links.at(i), &data::ResultTableModel::rowsReplaced, this, [&rebuilds, i] { ++rebuilds[i]; });
+        }
         w.CmbBoxItem->setCurrentIndex(kind);
         w.EdtItem->setText(key);
         f.backend.clearStatements();
@@ -381,18 +384,42 @@ private Q_SLOTS:
         QVERIFY(f.backend.texts().size() >= 3);
         QStringList ides;
         for (qsizetype i = 0; i < links.size(); ++i) {
-            QCOMPARE(rebuilds.at(i)->count(), 1);
+            QCOMPARE(rebuilds.at(i), 1);
             ides.append(links.at(i)->index(0, 0).data().toString());
         }
         QCOMPARE(ides, shownIdes);
 
         // A key that is refused leaves the grids as they are, without a rebuild.
-        for (auto& spy : rebuilds)
-            spy->clear();
+        rebuilds.fill(0);
         w.EdtItem->setText("1 2");
         QTest::mouseClick(w.BtnConsDato, Qt::LeftButton);
-        for (auto& spy : rebuilds)
-            QCOMPARE(spy->count(), 0);
+        QCOMPARE(rebuilds, QList<int>(links.size(), 0));
+    }
+
+    // The user's current cell and selection do not outlive a lookup, whether the grid's columns are
+    // built anew or kept: the first cell is current again when the grid takes the focus.
+    void aLookupLeavesNoCurrentCellBehind()
+    {
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+        w.CmbBoxItem->setCurrentIndex(1);
+        w.EdtItem->setText("123");
+        QTest::mouseClick(w.BtnConsDato, Qt::LeftButton);
+        app::HistoryGrid* grid = w.DBGridHistInicFirm;
+        const QRect cell = grid->visualRect(grid->model()->index(0, 2));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(grid->currentIndex(), grid->model()->index(0, 2));
+        QVERIFY(grid->selectionModel()->hasSelection());
+
+        w.EdtItem->setText("5");
+        QTest::mouseClick(w.BtnConsDato, Qt::LeftButton);
+        QCOMPARE(f.messages.texts(), QStringList());
+        QCOMPARE(grid->model()->index(0, 0).data().toString(), "0000005");
+        QVERIFY(!grid->currentIndex().isValid());
+        QVERIFY(!grid->selectionModel()->hasSelection());
+        grid->setFocus(Qt::TabFocusReason);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(0, 0));
     }
 
     void aFailedLookupEmptiesTheGrids()

@@ -193,6 +193,13 @@ private Q_SLOTS:
         QCOMPARE(m_query->fieldAsText("n"), "8");
         issue({ "SELECT IDE, Obse FROM HistInicFirm", "WHERE IDE=0000401" });
         QCOMPARE(m_query->result().rows, (QList<QVariantList> { { "401", "SIM sin número" } }));
+        // The same shape under other names, and names in other characters.
+        issue({ "SELECT 1 AS IDE, 2 AS Obse" });
+        QCOMPARE(m_query->result().columns, (QStringList { "IDE", "Obse" }));
+        issue({ "SELECT 1 AS IDE, 2 AS `Año de alta`" });
+        QCOMPARE(m_query->result().columns, (QStringList { "IDE", "Año de alta" }));
+        issue({ "SELECT 1 AS Ide, 2 AS `Año`" });
+        QCOMPARE(m_query->result().columns, (QStringList { "Ide", "Año" }));
     }
 
     void dateTimesShowAsStored()

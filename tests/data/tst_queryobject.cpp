@@ -244,6 +244,50 @@ private Q_SLOTS:
         QCOMPARE(model.headerData(2, Qt::Horizontal).toString(), "Extra");
     }
 
+    // A result with the columns shown replaces the rows where they stand, however many there are
+    // before and after; the model tester checks every signal on the way.
+    void aResultOfTheSameColumnsReplacesTheRows()
+    {
+        LinkedQuery linked;
+        QueryObject& query = linked.query;
+        data::ResultTableModel& model = linked.model;
+        data::issueStatement(query, { "SELECT \"0000001\" AS IDE, \"-\" AS Line" });
+        model.refresh();
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy replaced(&model, &data::ResultTableModel::rowsReplaced);
+        // The rows a view counts from the row signals alone.
+        int signalledRows = model.rowCount();
+        connect(&model, &QAbstractItemModel::rowsInserted, this,
+            [&](const QModelIndex&, int first, int last) { signalledRows += last - first + 1; });
+        connect(&model, &QAbstractItemModel::rowsRemoved, this,
+            [&](const QModelIndex&, int first, int last) { signalledRows -= last - first + 1; });
+
+        const QList<QList<QStringList>> results {
+            { { "0000002", "7" }, { "0000003", "8" }, { "0000004", "9" } },
+            { { "0000005", "1" } },
+            {},
+            { { "0000006", "2" }, { "0000007", "3" } },
+        };
+        for (const QList<QStringList>& rows : results) {
+            data::QueryResult result { { "IDE", "Line" }, {} };
+            for (const QStringList& row : rows)
+                result.rows.append({ row.at(0), row.at(1) });
+            linked.backend.answer("SELECT IDE, Line", result);
+            query.close();
+            data::issueStatement(query, { "SELECT IDE, Line" });
+            model.refresh();
+            QList<QStringList> shown;
+            for (int row = 0; row < model.rowCount(); ++row)
+                shown.append(
+                    { model.index(row, 0).data().toString(), model.index(row, 1).data().toString() });
+            QCOMPARE(shown, rows);
+            QCOMPARE(signalledRows, rows.size());
+            QCOMPARE(model.columnCount(), 2);
+        }
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(replaced.count(), results.size());
+    }
+
     void sqlValueAcceptsOnlyDigitsAndTheDash_data()
     {
         QTest::addColumn<QString>("value");
