@@ -26,6 +26,13 @@ struct LinkedQuery {
     QAbstractItemModelTester tester { &model, QAbstractItemModelTester::FailureReportingMode::QtTest };
 
     LinkedQuery() { query.assignConnectionSettings(connection); }
+
+    // The query object opened on `select` and its result shown.
+    void show(const QString& select)
+    {
+        data::issueStatement(query, { select });
+        model.refresh();
+    }
 };
 } // namespace
 
@@ -228,8 +235,7 @@ private Q_SLOTS:
         LinkedQuery linked;
         QueryObject& query = linked.query;
         data::ResultTableModel& model = linked.model;
-        data::issueStatement(query, { "SELECT \"0000001\" AS IDE, \"-\" AS Line" });
-        model.refresh();
+        linked.show("SELECT \"0000001\" AS IDE, \"-\" AS Line");
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
 
         query.close();
@@ -251,8 +257,7 @@ private Q_SLOTS:
         LinkedQuery linked;
         QueryObject& query = linked.query;
         data::ResultTableModel& model = linked.model;
-        data::issueStatement(query, { "SELECT \"0000001\" AS IDE, \"-\" AS Line" });
-        model.refresh();
+        linked.show("SELECT \"0000001\" AS IDE, \"-\" AS Line");
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QSignalSpy replaced(&model, &data::ResultTableModel::rowsReplaced);
         // The rows a view counts from the row signals alone.
@@ -274,8 +279,7 @@ private Q_SLOTS:
                 result.rows.append({ row.at(0), row.at(1) });
             linked.backend.answer("SELECT IDE, Line", result);
             query.close();
-            data::issueStatement(query, { "SELECT IDE, Line" });
-            model.refresh();
+            linked.show("SELECT IDE, Line");
             QList<QStringList> shown;
             for (int row = 0; row < model.rowCount(); ++row)
                 shown.append(
