@@ -114,7 +114,8 @@ void HistoryGrid::setResults(data::ResultTableModel* results)
     m_results = results;
     m_fittedWidths.clear();
     setModel(results);
-    // Columns are built anew at every open, sized to what they show.
+    // A result of other columns builds the columns anew; at every refresh they are sized to what they
+    // show.
     connect(results, &QAbstractItemModel::modelReset, this, &HistoryGrid::fitColumnsToContents);
     // Rows replaced under the same columns leave no current cell and no selection behind, as a reset
     // does; the first cell becomes current again when the grid takes the focus.

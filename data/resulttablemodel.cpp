@@ -56,7 +56,7 @@ void ResultTableModel::replaceRows(const QueryResult& result)
         endInsertRows();
     }
     if (kept > 0)
-        Q_EMIT dataChanged(index(0, 0), index(kept - 1, int(m_columns.size()) - 1), { Qt::DisplayRole });
+        Q_EMIT dataChanged(index(0, 0), index(kept - 1, int(m_columns.size()) - 1));
     Q_EMIT rowsReplaced();
 }
 
