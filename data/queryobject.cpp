@@ -35,9 +35,15 @@ void QueryObject::addSql(const QString& line)
 
 QString QueryObject::sqlText() const
 {
-    QString text;
+    qsizetype length = 0;
     for (const QString& line : m_sqlLines)
-        text += line + QStringLiteral("\r\n");
+        length += line.size() + 2;
+    QString text;
+    text.reserve(length);
+    for (const QString& line : m_sqlLines) {
+        text += line;
+        text += u"\r\n";
+    }
     return text;
 }
 

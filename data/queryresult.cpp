@@ -10,7 +10,11 @@ namespace halvreton::data {
 qsizetype QueryResult::columnIndex(const QString& name) const
 {
     for (qsizetype i = 0; i < columns.size(); ++i) {
-        if (columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+        // Folded case keeps the length, and the server nearly always gives the name as asked: the
+        // case tables are consulted only for a name of the same length spelt otherwise.
+        const QString& column = columns.at(i);
+        if (column.size() == name.size()
+            && (column == name || column.compare(name, Qt::CaseInsensitive) == 0))
             return i;
     }
     return -1;

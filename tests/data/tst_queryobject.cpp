@@ -167,6 +167,27 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DataError, query.fieldAsDateTime("Obse")); // text is no date-time
     }
 
+    void columnsAreFoundWithoutRegardToCase_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("index");
+        QTest::newRow("as given") << "FechHora" << 2;
+        QTest::newRow("other case") << "FECHHORA" << 2;
+        QTest::newRow("accented, other case") << "AÑO" << 3;
+        QTest::newRow("first of two spellings") << "ide" << 0;
+        QTest::newRow("second spelling finds the first") << "IDE" << 0;
+        QTest::newRow("longer") << "FechHoras" << -1;
+        QTest::newRow("shorter") << "Fech" << -1;
+        QTest::newRow("absent") << "Obse" << -1;
+    }
+    void columnsAreFoundWithoutRegardToCase()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, index);
+        const data::QueryResult result { { "Ide", "IDE", "FechHora", "año" }, {} };
+        QCOMPARE(result.columnIndex(name), index);
+    }
+
     void anAbsentNumberReadsAsEmptyTextNotZero()
     {
         QCOMPARE(data::valueText(QVariant(QMetaType(QMetaType::Int))), QString());
