@@ -130,7 +130,7 @@ void HistoryGrid::setResults(data::ResultTableModel* results)
 // lays out every title and cell as a paragraph, which cost more than the lookup's statements.
 void HistoryGrid::fitColumnsToContents()
 {
-    if (!m_results)
+    if (!m_results || m_results->columnNames().isEmpty())
         return;
     const QStringList& titles = m_results->columnNames();
     const QList<QStringList>& rows = m_results->texts();
