@@ -175,7 +175,9 @@ int HistoryGrid::cellWidth(const QString& text)
         return *known;
     if (m_shapedWidths.size() >= 4096)
         m_shapedWidths.clear();
-    return *m_shapedWidths.insert(text, fontMetrics().horizontalAdvance(text));
+    // Rounded up, as Qt lays out a cell's text: a width rounded to the nearest pixel can fall short of
+    // it by one, and the value shows cut off.
+    return *m_shapedWidths.insert(text, qCeil(QFontMetricsF(font()).horizontalAdvance(text)));
 }
 
 QString HistoryGrid::selectedText() const

@@ -246,7 +246,10 @@ private Q_SLOTS:
         data::QueryResult firmware;
         firmware.columns = { "IDE", "IMEI", "SIM", "FV", "Obse", "FechHora" };
         firmware.rows = { { "0000123", "350000000000123", "*00", "7.2.1",
-            "arranque en frío, ñandú — ＷＩＤＥ", QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9)) } };
+                              "arranque en frío, ñandú — ＷＩＤＥ",
+                              QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9)) },
+            // Accented values the widest of their columns: their widths are fractions of a pixel.
+            { "0000123", "é", "número", "SIM sin número", "ñ", QDateTime(QDate(2011, 1, 1), QTime(0, 0)) } };
         f.backend.answer("FROM HistInicFirm\r\nWHERE IDE=0000123 AND", firmware);
         QVERIFY(test::showAndActivate(f.w));
         f.w.CmbBoxItem->setCurrentIndex(1);
@@ -264,7 +267,9 @@ private Q_SLOTS:
                     const QAbstractItemView* view = grid; // sizeHintForColumn() is public here
                     const int cells = view->sizeHintForColumn(column);
                     const int title = titles->sectionSizeHint(column);
-                    QVERIFY2(qAbs(grid->columnWidth(column) - qMax(cells, title)) <= 1,
+                    // Never narrower than Qt's sizing, which would cut the value short.
+                    const int fitted = qMax(cells, title);
+                    QVERIFY2(grid->columnWidth(column) >= fitted && grid->columnWidth(column) <= fitted + 1,
                         qPrintable(
                             QStringLiteral("%1, %2 column %3: %4 px, Qt's sizing %5 (cells) %6 (title)")
                                 .arg(when, grid->objectName())
