@@ -139,14 +139,6 @@ void appendDate(QString& text, const QDate& date, QChar separator)
 
 void appendTime(QString& text, const QTime& time)
 {
-    if (!time.isValid()) {
-        appendDigits(text, time.hour(), 2);
-        text += u':';
-        appendDigits(text, time.minute(), 2);
-        text += u':';
-        appendDigits(text, time.second(), 2);
-        return;
-    }
     const int seconds = time.msecsSinceStartOfDay() / 1000;
     char16_t digits[8];
     putTwoDigits(digits, seconds / 3600);

@@ -30,8 +30,9 @@ QString formatDigits(std::int64_t value, int minDigits);
 // The same, written at the end of `text`: dates and times are put together without a text per field.
 void appendDigits(QString& text, std::int64_t value, int minDigits);
 // A date as year, month and day (4, 2 and 2 digits) with `separator` between them, and a time of day
-// as hh:mm:ss, written at the end of `text` digit by digit: Qt's format strings are parsed anew at
-// every call, which costs more than a grid's or a report's other work for the value.
+// as hh:mm:ss (no time reads as midnight), written at the end of `text` digit by digit: Qt's format
+// strings are parsed anew at every call, which costs more than a grid's or a report's other work for
+// the value.
 void appendDate(QString& text, const QDate& date, QChar separator);
 void appendTime(QString& text, const QTime& time);
 

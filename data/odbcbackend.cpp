@@ -113,17 +113,15 @@ bool planBinding(ResultColumn& column, SQLULEN declaredSize, std::size_t& rowSiz
 {
     switch (column.kind) {
     case ValueKind::Text:
+    case ValueKind::Binary: {
         if (declaredSize == 0 || declaredSize > longestBoundValue)
             return false;
-        column.cType = SQL_C_CHAR;
-        column.capacity = SQLLEN(declaredSize * utf8BytesPerCharacter + 1);
+        const bool text = column.kind == ValueKind::Text;
+        column.cType = text ? SQL_C_CHAR : SQL_C_BINARY;
+        // A text's terminating zero needs a byte of its own.
+        column.capacity = SQLLEN(text ? declaredSize * utf8BytesPerCharacter + 1 : declaredSize);
         break;
-    case ValueKind::Binary:
-        if (declaredSize == 0 || declaredSize > longestBoundValue)
-            return false;
-        column.cType = SQL_C_BINARY;
-        column.capacity = SQLLEN(declaredSize);
-        break;
+    }
     case ValueKind::Date:
         column.cType = SQL_C_TYPE_DATE;
         column.capacity = sizeof(SQL_DATE_STRUCT);

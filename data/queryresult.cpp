@@ -27,11 +27,6 @@ DateTime zeroDateTime()
 
 namespace {
 
-// The first and last day of years 1 to 9999 as Julian day numbers: the dates written digit by digit.
-// An invalid date's number lies below them.
-constexpr qint64 firstWrittenDay = 1721426; // 1 January 1
-constexpr qint64 lastWrittenDay = 5373484; // 31 December 9999
-
 void appendTimeText(QString& text, const QTime& time)
 {
     if (!time.isValid())
@@ -46,7 +41,8 @@ void appendTimeText(QString& text, const QTime& time)
 // The ISO form, yyyy-MM-dd; Qt's own for what lies outside years 1 to 9999 (none for no date).
 void appendDateText(QString& text, const QDate& date)
 {
-    if (date.toJulianDay() < firstWrittenDay || date.toJulianDay() > lastWrittenDay)
+    // An invalid date's year is 0.
+    if (date.year() < 1 || date.year() > 9999)
         text += date.toString(Qt::ISODate);
     else
         appendDate(text, date, u'-');

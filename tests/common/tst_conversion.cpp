@@ -116,6 +116,7 @@ private Q_SLOTS:
         QTest::newRow("date-time zero") << QDate(1899, 12, 30) << QTime(0, 0) << "1899/12/30 00:00:00";
         QTest::newRow("year 5") << QDate(5, 1, 2) << QTime(0, 0, 1) << "0005/01/02 00:00:01";
         QTest::newRow("year 10000") << QDate(10000, 1, 1) << QTime(1, 0) << "10000/01/01 01:00:00";
+        QTest::newRow("no time") << QDate(2012, 3, 5) << QTime() << "2012/03/05 00:00:00";
         QTest::newRow("before year 1") << QDate(-44, 3, 15) << QTime(12, 0) << "-0044/03/15 12:00:00";
     }
     void writesDatesAndTimes()
