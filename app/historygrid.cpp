@@ -32,6 +32,34 @@ public:
         return m_sizeHint.isEmpty() ? QHeaderView::sizeHint() : m_sizeHint;
     }
 
+    // The widths Qt gives the sections for these titles, the model's columns. One lookup after
+    // another shows the same columns: their widths are kept as a list, read without looking up
+    // each title again.
+    const QList<int>& titleWidths(const QStringList& titles) const
+    {
+        if (titles != m_titles) {
+            m_widths.clear();
+            m_widths.reserve(titles.size());
+            for (qsizetype section = 0; section < titles.size(); ++section)
+                m_widths.append(titleWidth(int(section), titles.at(section)));
+            m_titles = titles;
+        }
+        return m_widths;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            m_sizeHint = {};
+            m_titleWidths.clear();
+            m_titles.clear();
+            m_widths.clear();
+        }
+        QHeaderView::changeEvent(event);
+    }
+
+private:
     // The width Qt gives the section for its title.
     int titleWidth(int section, const QString& title) const
     {
@@ -41,19 +69,10 @@ public:
         return *known;
     }
 
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-            m_sizeHint = {};
-            m_titleWidths.clear();
-        }
-        QHeaderView::changeEvent(event);
-    }
-
-private:
     mutable QSize m_sizeHint;
     mutable QHash<QString, int> m_titleWidths;
+    mutable QStringList m_titles;
+    mutable QList<int> m_widths; // of m_titles
 };
 
 } // namespace
@@ -137,10 +156,11 @@ void HistoryGrid::fitColumnsToContents()
     auto* header = static_cast<GridTitles*>(horizontalHeader());
     const int narrowest = header->minimumSectionSize();
     const int widest = header->maximumSectionSize();
+    const QList<int>& titleWidths = header->titleWidths(titles);
     QList<int> widths;
     widths.reserve(titles.size());
     for (qsizetype column = 0; column < titles.size(); ++column) {
-        int width = header->titleWidth(int(column), titles.at(column));
+        int width = titleWidths.at(column);
         for (const QStringList& row : rows)
             width = qMax(width, cellWidth(row.at(column)) + m_cellMargins);
         widths.append(qBound(narrowest, width, widest));
