@@ -442,7 +442,9 @@ std::optional<lookup::LookupKind> TFMain::selectedKind() const
 // In the order the user reads it: the key, the grids, the verdict, then the box over all of them.
 void TFMain::showLookup(const lookup::LookupResult& result)
 {
-    EdtItem->setText(result.key);
+    // Written back only where trimming changed it: the field keeps its undo history otherwise.
+    if (EdtItem->text() != result.key)
+        EdtItem->setText(result.key);
     if (result.viewsChanged()) {
         for (data::ResultTableModel* link : { DataSourHistLine, DataSourHistPara, DataSourHistInicFirm })
             link->refresh();

@@ -164,6 +164,13 @@ private Q_SLOTS:
         QCOMPARE(w.EdtItem->text(), "123");
         QCOMPARE(QApplication::focusWidget(), w.EdtItem);
         QCOMPARE(w.EdtItem->selectedText(), "123");
+        // A key that trimming leaves as it is stays as typed: its typing can still be undone.
+        typeInto(w.EdtItem, "4");
+        QTest::keyClick(w.EdtItem, Qt::Key_Return);
+        QCOMPARE(w.EdtItem->text(), "4");
+        QVERIFY(w.EdtItem->isUndoAvailable());
+        w.EdtItem->setText("123");
+        QTest::keyClick(w.EdtItem, Qt::Key_Return);
         QCOMPARE(w.defaultButton(), w.BtnConsDato);
         QCOMPARE(w.LblActu->text(), "Actualizado");
         QCOMPARE(w.LblActu->palette().color(QPalette::Window), QColor(0, 210, 0));
