@@ -2,6 +2,8 @@
 
 #include "data/connectionsettings.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,19 @@ double median(QList<double> values)
     std::sort(values.begin(), values.end());
     const qsizetype middle = values.size() / 2;
     return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
+}
+
+void showActive(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.isActiveWindow() && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!window.isActiveWindow())
+        failBench(QStringLiteral("the window did not become the active one"));
+    QGuiApplication::sync();
 }
 
 QString milliseconds(double ms)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <memory>
 
 namespace halvreton::bench {
@@ -62,6 +63,11 @@ template <typename Loop> double timeStatements(Loop& loop, const QStringList& st
         loop.run(statement);
     return timer.nsecsElapsed() / 1e6;
 }
+
+// Shows the window and makes it the active one, as the operator's window is when a button is
+// pressed: the busy state then takes the focus from the control that has it, and the handler's end
+// gives it back. Waits until the X server has drawn it.
+void showActive(QWidget& window);
 
 // Stops the benchmark with a message.
 [[noreturn]] void failBench(const QString& message);

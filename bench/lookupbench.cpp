@@ -59,8 +59,9 @@ public:
         , window(logging, data::ConnectionSettings {})
     {
         app::setMessageFunction([this](const app::Message& message) { messages.append(message.text); });
-        window.show();
-        QApplication::processEvents();
+        showActive(window);
+        // Where the operator types the key.
+        window.EdtItem->setFocus();
         messages.clear();
     }
 
@@ -74,7 +75,9 @@ public:
         timer.start();
         window.BtnConsDatoClick(window.BtnConsDato);
         const double ms = timer.nsecsElapsed() / 1e6;
-        QApplication::processEvents();
+        // The window painted, and the X server done with what it was sent: it would otherwise draw
+        // while the next figure is measured.
+        QGuiApplication::sync();
         if (!messages.isEmpty())
             failBench(QStringLiteral("the lookup failed: ") + messages.join(u' '));
         return ms;

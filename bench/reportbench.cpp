@@ -69,14 +69,13 @@ void benchIdeListPass(FigureTable& table, int lines, int rounds)
     QStringList messages;
     app::setMessageFunction([&](const app::Message& message) { messages.append(message.text); });
     TFMain window(unreachable, data::ConnectionSettings {});
-    window.show();
-    QApplication::processEvents();
+    showActive(window);
 
     const QString typed = descendingList(lines);
     QList<double> ms;
     for (int round = 0; round < rounds; ++round) {
         window.MemoIDEs->setPlainText(typed);
-        QApplication::processEvents();
+        QGuiApplication::sync();
         messages.clear();
         QElapsedTimer timer;
         timer.start();
@@ -86,7 +85,7 @@ void benchIdeListPass(FigureTable& table, int lines, int rounds)
             failBench(QStringLiteral("the IDE list was not accepted: ") + messages.join(u' '));
         if (!window.MemoIDEs->toPlainText().startsWith(QStringLiteral("0000097\n")))
             failBench(QStringLiteral("the IDE list was not ordered"));
-        QApplication::processEvents();
+        QGuiApplication::sync();
     }
     const double medianMs = median(ms);
     const bool hasGoal = lines >= 100000;
@@ -111,12 +110,11 @@ void benchReport(
     QStringList messages;
     app::setMessageFunction([&](const app::Message& message) { messages.append(message.text); });
     TFMain window(odbc, data::ConnectionSettings {});
-    window.show();
-    QApplication::processEvents();
+    showActive(window);
 
     auto wholeReport = [&] {
         window.MemoIDEs->setPlainText(ides.join(u'\n'));
-        QApplication::processEvents();
+        QGuiApplication::sync();
         messages.clear();
         QElapsedTimer timer;
         timer.start();
@@ -124,7 +122,8 @@ void benchReport(
         const double ms = timer.nsecsElapsed() / 1e6;
         if (messages != QStringList { report::reportDoneMessage })
             failBench(QStringLiteral("the report failed: ") + messages.join(u' '));
-        QApplication::processEvents();
+        // As after a lookup: the report area painted before the next figure is measured.
+        QGuiApplication::sync();
         return ms;
     };
 
