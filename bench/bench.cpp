@@ -85,8 +85,10 @@ int main(int argc, char** argv)
     if (wanted("lookups"))
         benchLookups(table, plain, qtSql, lookupRounds, sent);
     if (wanted("reports")) {
-        benchReport(table, plain, qtSql, 1000, 3 * rounds, sent); // short: more rounds against the noise
-        benchReport(table, plain, qtSql, 10000, rounds, sent);
+        // More rounds than elsewhere against the noise: the machine's speed drifts over the seconds
+        // that one long report takes.
+        benchReport(table, plain, qtSql, 1000, 3 * rounds, sent);
+        benchReport(table, plain, qtSql, 10000, 3 * rounds / 2 + 1, sent);
     }
     if (!sent.isEmpty())
         explainStatements(table, plain, sent);
