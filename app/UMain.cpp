@@ -4,6 +4,7 @@
 #include "app/historygrid.h"
 #include "app/keyedit.h"
 #include "app/messagebox.h"
+#include "app/verdictlabel.h"
 #include "data/queryobject.h"
 #include "data/resulttablemodel.h"
 #include "report/firmwarereport.h"
@@ -174,7 +175,7 @@ void TFMain::createComponents()
     LblHistInicFirm = named(
         new QLabel(QStringLiteral("Último registro del historial de inicializaciones de firmware:"), PnlDato),
         "LblHistInicFirm");
-    LblActu = named(new QLabel(PnlDato), "LblActu");
+    LblActu = named(new app::VerdictLabel(PnlDato), "LblActu");
     LblIDEs = named(new QLabel(QStringLiteral("IDEs:"), PnlRepo), "LblIDEs");
     LblRepo = named(
         new QLabel(
@@ -224,7 +225,10 @@ void TFMain::createComponents()
     DBGridHistInicFirm->setResults(DataSourHistInicFirm);
 
     LblActu->setAlignment(Qt::AlignCenter);
-    LblActu->setAutoFillBackground(true);
+    // The text stands in the window colour (white) on the verdict's colour.
+    QPalette colours = LblActu->palette();
+    colours.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Base));
+    LblActu->setPalette(colours);
     setFirmwareStatus(FirmwareStatus::Cleared);
 }
 
@@ -265,7 +269,8 @@ void TFMain::nameForAssistiveTechnology()
 void TFMain::applyFonts()
 {
     setFont(windowFont());
-    for (QLabel* label : { LblHistLine, LblHistPara, LblHistInicFirm, LblActu, LblIDEs, LblRepo })
+    for (QLabel* label : std::initializer_list<QLabel*> {
+             LblHistLine, LblHistPara, LblHistInicFirm, LblActu, LblIDEs, LblRepo })
         label->setFont(labelFont());
     CmbBoxItem->setFont(labelFont());
     for (QWidget* field : std::initializer_list<QWidget*> { EdtItem, MemoIDEs, MemoRepo })
@@ -472,25 +477,21 @@ void TFMain::showReport(report::ReportResult result)
 void TFMain::setFirmwareStatus(FirmwareStatus status)
 {
     m_firmwareStatus = status;
-    QPalette colours = LblActu->palette();
-    // The text stands in the window colour (white) on the verdict's colour; at rest the label cannot
-    // be told from the panel.
-    colours.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Base));
     switch (status) {
     case FirmwareStatus::Cleared:
+        // At rest the label cannot be told from the panel.
         LblActu->clear();
-        colours.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+        LblActu->setBackground(std::nullopt);
         break;
     case FirmwareStatus::NotUpdated:
         LblActu->setText(QStringLiteral("No actualizado"));
-        colours.setColor(QPalette::Window, notUpdatedColour);
+        LblActu->setBackground(notUpdatedColour);
         break;
     case FirmwareStatus::Updated:
         LblActu->setText(QStringLiteral("Actualizado"));
-        colours.setColor(QPalette::Window, updatedColour);
+        LblActu->setBackground(updatedColour);
         break;
     }
-    LblActu->setPalette(colours);
 }
 
 QString TFMain::typedIdeList() const

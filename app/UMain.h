@@ -26,6 +26,7 @@ namespace halvreton::app {
 class Anchors;
 class HistoryGrid;
 class KeyEdit;
+class VerdictLabel;
 } // namespace halvreton::app
 
 // The program's one window: the terminal lookup above, the firmware report below. It builds all its
@@ -46,7 +47,7 @@ public:
     QLabel* LblHistLine;
     QLabel* LblHistPara;
     QLabel* LblHistInicFirm;
-    QLabel* LblActu;
+    halvreton::app::VerdictLabel* LblActu;
     QLabel* LblIDEs;
     QLabel* LblRepo;
     halvreton::app::KeyEdit* EdtItem;

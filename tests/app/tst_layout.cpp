@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/historygrid.h"
 #include "app/keyedit.h"
+#include "app/verdictlabel.h"
 #include "data/resulttablemodel.h"
 #include "support/recordingbackend.h"
 #include "support/windowfixture.h"

@@ -4,6 +4,7 @@
 #include "app/historygrid.h"
 #include "app/keyedit.h"
 #include "app/startup.h"
+#include "app/verdictlabel.h"
 #include "data/queryobject.h"
 #include "data/resulttablemodel.h"
 #include "report/firmwarereport.h"
@@ -81,6 +82,12 @@ void typeInto(QWidget* widget, const QString& text)
             QTest::keyClick(widget, Qt::Key_Return);
         QTest::keyClicks(widget, lines.at(i));
     }
+}
+
+// The colour the verdict label shows behind its text, as painted.
+QColor verdictColour(TFMain& w)
+{
+    return w.LblActu->grab().toImage().pixelColor(1, 1);
 }
 
 } // namespace
@@ -173,18 +180,17 @@ private Q_SLOTS:
         QTest::keyClick(w.EdtItem, Qt::Key_Return);
         QCOMPARE(w.defaultButton(), w.BtnConsDato);
         QCOMPARE(w.LblActu->text(), "Actualizado");
-        QCOMPARE(w.LblActu->palette().color(QPalette::Window), QColor(0, 210, 0));
+        QCOMPARE(verdictColour(w), QColor(0, 210, 0));
 
         // A version below 6 turns the label red; a new lookup clears it first.
         w.EdtItem->setText("5");
         QTest::keyClick(w.EdtItem, Qt::Key_Enter);
         QCOMPARE(w.LblActu->text(), "No actualizado");
-        QCOMPARE(w.LblActu->palette().color(QPalette::Window), QColor(240, 0, 0));
+        QCOMPARE(verdictColour(w), QColor(240, 0, 0));
         w.EdtItem->setText("42");
         QTest::keyClick(w.EdtItem, Qt::Key_Return);
         QCOMPARE(w.LblActu->text(), "");
-        QCOMPARE(
-            w.LblActu->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+        QCOMPARE(verdictColour(w), QApplication::palette().color(QPalette::Window));
     }
 
     void enterInTheKindListAndInAGridPressesTheDefaultButton()

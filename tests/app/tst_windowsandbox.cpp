@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/keyedit.h"
+#include "app/verdictlabel.h"
 #include "data/connectionsettings.h"
 #include "data/odbcbackend.h"
 #include "data/resulttablemodel.h"

@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/keyedit.h"
+#include "app/verdictlabel.h"
 #include "data/connectionsettings.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
