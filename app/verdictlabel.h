@@ -8,14 +8,13 @@ namespace halvreton::app {
 
 // The firmware verdict: its text on a colour of its own, or nothing on the panel's colour. The
 // colour is painted behind the text rather than set in the palette: a palette change resolves and
-// hands on every colour of the palette, and the verdict changes at nearly every other lookup.
+// hands on every colour of the palette, and the verdict can change at every lookup.
 class VerdictLabel : public QLabel {
 public:
     explicit VerdictLabel(QWidget* parent = nullptr);
 
     // No colour lets the panel show through.
     void setBackground(std::optional<QColor> colour);
-    std::optional<QColor> background() const { return m_background; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
