@@ -15,9 +15,8 @@ namespace halvreton::app {
 
 namespace {
 
-// The title row. Every title is one line in the row's font, so what Qt would measure again whenever
-// the columns change (each title's width, and every title for the row's height) is measured once,
-// and again only when the font or the style changes.
+// The title row. Every title is one line in the row's font, so the row's height is measured once,
+// and the titles' widths when the columns change; both again when the font or the style changes.
 class GridTitles : public QHeaderView {
 public:
     explicit GridTitles(QWidget* parent)
@@ -32,16 +31,16 @@ public:
         return m_sizeHint.isEmpty() ? QHeaderView::sizeHint() : m_sizeHint;
     }
 
-    // The widths Qt gives the sections for these titles, the model's columns. One lookup after
-    // another shows the same columns: their widths are kept as a list, read without looking up
-    // each title again.
+    // The widths Qt gives the sections for these titles, the model's columns. A grid shows the same
+    // columns lookup after lookup (its statement and its placeholder row name them alike): they are
+    // measured when they change.
     const QList<int>& titleWidths(const QStringList& titles) const
     {
         if (titles != m_titles) {
             m_widths.clear();
             m_widths.reserve(titles.size());
-            for (qsizetype section = 0; section < titles.size(); ++section)
-                m_widths.append(titleWidth(int(section), titles.at(section)));
+            for (int section = 0; section < int(titles.size()); ++section)
+                m_widths.append(sectionSizeHint(section));
             m_titles = titles;
         }
         return m_widths;
@@ -52,7 +51,6 @@ protected:
     {
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
             m_sizeHint = {};
-            m_titleWidths.clear();
             m_titles.clear();
             m_widths.clear();
         }
@@ -60,17 +58,7 @@ protected:
     }
 
 private:
-    // The width Qt gives the section for its title.
-    int titleWidth(int section, const QString& title) const
-    {
-        auto known = m_titleWidths.constFind(title);
-        if (known == m_titleWidths.cend())
-            known = m_titleWidths.insert(title, sectionSizeHint(section));
-        return *known;
-    }
-
     mutable QSize m_sizeHint;
-    mutable QHash<QString, int> m_titleWidths;
     mutable QStringList m_titles;
     mutable QList<int> m_widths; // of m_titles
 };
