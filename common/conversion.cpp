@@ -112,13 +112,9 @@ void putTwoDigits(char16_t* out, int value)
 
 } // namespace
 
-void appendDate(QString& text, const QDate& date, QChar separator)
+void appendDate(QString& text, int year, int month, int day, QChar separator)
 {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    date.getDate(&year, &month, &day);
-    if (year < 0 || year > 9999) {
+    if (year < 0 || year > 9999 || month < 0 || month > 99 || day < 0 || day > 99) {
         appendDigits(text, year, 4);
         text += separator;
         appendDigits(text, month, 2);
@@ -137,16 +133,38 @@ void appendDate(QString& text, const QDate& date, QChar separator)
     text.append(QStringView(digits, std::size(digits)));
 }
 
+void appendDate(QString& text, const QDate& date, QChar separator)
+{
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    appendDate(text, year, month, day, separator);
+}
+
+void appendTime(QString& text, int hour, int minute, int second)
+{
+    if (hour < 0 || hour > 99 || minute < 0 || minute > 99 || second < 0 || second > 99) {
+        appendDigits(text, hour, 2);
+        text += u':';
+        appendDigits(text, minute, 2);
+        text += u':';
+        appendDigits(text, second, 2);
+        return;
+    }
+    char16_t digits[8];
+    putTwoDigits(digits, hour);
+    digits[2] = u':';
+    putTwoDigits(digits + 3, minute);
+    digits[5] = u':';
+    putTwoDigits(digits + 6, second);
+    text.append(QStringView(digits, std::size(digits)));
+}
+
 void appendTime(QString& text, const QTime& time)
 {
     const int seconds = time.msecsSinceStartOfDay() / 1000;
-    char16_t digits[8];
-    putTwoDigits(digits, seconds / 3600);
-    digits[2] = u':';
-    putTwoDigits(digits + 3, seconds / 60 % 60);
-    digits[5] = u':';
-    putTwoDigits(digits + 6, seconds % 60);
-    text.append(QStringView(digits, std::size(digits)));
+    appendTime(text, seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
 QString formatDigits(std::int64_t value, int minDigits)

@@ -35,5 +35,8 @@ void appendDigits(QString& text, std::int64_t value, int minDigits);
 // the value.
 void appendDate(QString& text, const QDate& date, QChar separator);
 void appendTime(QString& text, const QTime& time);
+// The same from the parts as numbers, for dates no calendar has (2012-00-00), as a server may keep.
+void appendDate(QString& text, int year, int month, int day, QChar separator);
+void appendTime(QString& text, int hour, int minute, int second);
 
 } // namespace halvreton

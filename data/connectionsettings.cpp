@@ -97,13 +97,55 @@ ConnectionSettings connectionSettingsFromFile(const QString& path)
     return connectionSettingsFromText(QString::fromUtf8(file.readAll()));
 }
 
+QString credentialsProblem(const ConnectionSettings& settings)
+{
+    const auto blankAtAnEnd = [](const QString& value) {
+        return !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    };
+    if (blankAtAnEnd(settings.userName))
+        return QStringLiteral("the setting database/userName begins or ends with a blank, which the ODBC "
+                              "driver drops: no such account can log in");
+    if (blankAtAnEnd(settings.password))
+        return QStringLiteral("the setting database/password begins or ends with a blank, which the ODBC "
+                              "driver drops: no such password can log in");
+    return {};
+}
+
+namespace {
+
+bool partOfAWord(const QString& text, qsizetype at)
+{
+    return at >= 0 && at < text.size() && text.at(at).isLetterOrNumber();
+}
+
+QString withoutWhole(const QString& text, const QString& value)
+{
+    QString cleaned;
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(value); at >= 0; at = text.indexOf(value, at + 1)) {
+        const qsizetype end = at + value.size();
+        if (partOfAWord(text, at - 1) || partOfAWord(text, end))
+            continue;
+        cleaned += QStringView(text).sliced(copied, at - copied);
+        cleaned += QStringLiteral("********");
+        copied = end;
+        at = end - 1;
+    }
+    if (copied == 0)
+        return text;
+    cleaned += QStringView(text).sliced(copied);
+    return cleaned;
+}
+
+} // namespace
+
 QString withoutPassword(const QString& text, const ConnectionSettings& settings)
 {
     if (settings.password.isEmpty())
         return text;
-    QString cleaned = text;
-    cleaned.replace(settings.password, QStringLiteral("********"));
-    return cleaned;
+    QString escaped = settings.password;
+    escaped.replace(u'}', QStringLiteral("}}"));
+    return withoutWhole(withoutWhole(text, escaped), settings.password);
 }
 
 } // namespace halvreton::data

@@ -27,8 +27,14 @@ ConnectionSettings connectionSettingsFromText(const QString& text);
 // The same from the file at `path`; a missing or unreadable file gives the defaults.
 ConnectionSettings connectionSettingsFromFile(const QString& path);
 
-// The text with every occurrence of the password replaced, for error texts that a driver may have
-// built from it.
+// Why the account of these settings cannot log in as written, naming the setting; empty when it
+// can. MariaDB's driver drops the blanks at either end of every value, even between braces, and
+// has no escape for them: such a name or password would reach the server as another one.
+QString credentialsProblem(const ConnectionSettings& settings);
+
+// The text with the password replaced wherever it stands as a whole value (not inside a longer word
+// or number), as written or as the driver's connection text escapes it, for error texts that a
+// driver may have built from it.
 QString withoutPassword(const QString& text, const ConnectionSettings& settings);
 
 } // namespace halvreton::data

@@ -2,7 +2,6 @@
 
 #include "data/dataerror.h"
 
-#include <QDateTime>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstddef>
@@ -64,7 +63,9 @@ QString braced(const QString& value)
     return u'{' + escaped + u'}';
 }
 
-enum class ValueKind { Text, Binary, Date, Time, DateTime };
+// A TIME is read as text: the server's TIME spans -838:59:59 to 838:59:59 with a fraction, which
+// ODBC's time structure cannot hold.
+enum class ValueKind { Text, Binary, Bit, Date, DateTime };
 
 ValueKind kindOf(SQLSMALLINT sqlType)
 {
@@ -72,12 +73,11 @@ ValueKind kindOf(SQLSMALLINT sqlType)
     case SQL_TYPE_DATE:
     case SQL_DATE:
         return ValueKind::Date;
-    case SQL_TYPE_TIME:
-    case SQL_TIME:
-        return ValueKind::Time;
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP:
         return ValueKind::DateTime;
+    case SQL_BIT:
+        return ValueKind::Bit;
     case SQL_BINARY:
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY:
@@ -87,14 +87,10 @@ ValueKind kindOf(SQLSMALLINT sqlType)
     }
 }
 
-QTime timeOfDay(int hour, int minute, int second, SQLUINTEGER nanoseconds = 0)
-{
-    return QTime(hour, minute, second, int(nanoseconds / 1000000));
-}
-
 // How one column of a result is read.
 struct ResultColumn {
     ValueKind kind;
+    std::uint8_t precision = 0; // a date-time's digits of a second's fraction
     SQLSMALLINT cType = 0; // as bound; 0 when the column is read by SQLGetData
     std::size_t offset = 0; // of its bound buffer in the row buffer
     SQLLEN capacity = 0; // of its bound buffer, in bytes
@@ -107,6 +103,40 @@ struct ResultColumn {
 constexpr SQLULEN longestBoundValue = 1024;
 // The most bytes one character takes in UTF-8, in which every text arrives.
 constexpr SQLULEN utf8BytesPerCharacter = 4;
+// A BIT column holds up to 64 bits, which arrive as bytes, the most significant first.
+constexpr SQLLEN longestBitValue = 8;
+
+QVariant bitValue(const char* bytes, SQLLEN size)
+{
+    quint64 number = 0;
+    for (SQLLEN i = 0; i < size; ++i)
+        number = number << 8 | quint8(bytes[i]);
+    return number;
+}
+
+QVariant storedDate(const SQL_DATE_STRUCT& date)
+{
+    data::StoredDateTime stored;
+    stored.year = std::int16_t(date.year);
+    stored.month = std::uint8_t(date.month);
+    stored.day = std::uint8_t(date.day);
+    return QVariant::fromValue(stored);
+}
+
+QVariant storedDateTime(const SQL_TIMESTAMP_STRUCT& stamp, std::uint8_t precision)
+{
+    data::StoredDateTime stored;
+    stored.year = std::int16_t(stamp.year);
+    stored.month = std::uint8_t(stamp.month);
+    stored.day = std::uint8_t(stamp.day);
+    stored.hour = std::uint8_t(stamp.hour);
+    stored.minute = std::uint8_t(stamp.minute);
+    stored.second = std::uint8_t(stamp.second);
+    stored.precision = precision;
+    stored.nanoseconds = stamp.fraction;
+    stored.hasTime = true;
+    return QVariant::fromValue(stored);
+}
 
 // Where a column's bound buffer goes, and the C type it is bound as; false when it is not bound.
 bool planBinding(ResultColumn& column, SQLULEN declaredSize, std::size_t& rowSize)
@@ -122,13 +152,13 @@ bool planBinding(ResultColumn& column, SQLULEN declaredSize, std::size_t& rowSiz
         column.capacity = SQLLEN(text ? declaredSize * utf8BytesPerCharacter + 1 : declaredSize);
         break;
     }
+    case ValueKind::Bit:
+        column.cType = SQL_C_BINARY;
+        column.capacity = longestBitValue;
+        break;
     case ValueKind::Date:
         column.cType = SQL_C_TYPE_DATE;
         column.capacity = sizeof(SQL_DATE_STRUCT);
-        break;
-    case ValueKind::Time:
-        column.cType = SQL_C_TYPE_TIME;
-        column.capacity = sizeof(SQL_TIME_STRUCT);
         break;
     case ValueKind::DateTime:
         column.cType = SQL_C_TYPE_TIMESTAMP;
@@ -228,12 +258,25 @@ private:
             const qsizetype length = qMin<qsizetype>(nameLength, qsizetype(sizeof name) - 1);
             names.append(columnName(
                 std::size_t(column - 1), std::string_view(reinterpret_cast<const char*>(name), length)));
-            ResultColumn described { kindOf(type) };
+            ResultColumn described { kindOf(type), std::uint8_t(std::clamp<SQLSMALLINT>(digits, 0, 9)) };
+            // MySQL-dialect drivers give a BIT of more than one bit as binary, under its own type name.
+            if (described.kind == ValueKind::Binary && typeName(column) == "bit")
+                described.kind = ValueKind::Bit;
             if (m_bindColumns && !planBinding(described, size, rowSize))
                 described.cType = 0;
             columns.push_back(described);
         }
         bindColumns(columns, rowSize);
+    }
+
+    std::string typeName(SQLUSMALLINT column) const
+    {
+        char name[64] = {};
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLColAttribute(
+                m_statement, column, SQL_DESC_TYPE_NAME, name, SQLSMALLINT(sizeof name), &length, nullptr)))
+            return {};
+        return std::string(name, std::size_t(std::clamp<SQLSMALLINT>(length, 0, sizeof name - 1)));
     }
 
     // A column's name as text. The next statement mostly names the columns the last one named, so
@@ -283,7 +326,7 @@ private:
     QVariant value(SQLUSMALLINT column, const ResultColumn& read)
     {
         if (read.cType == 0)
-            return value(column, read.kind);
+            return readValue(column, read);
         const SQLLEN indicator = m_indicators[column - 1];
         if (indicator == SQL_NULL_DATA)
             return {};
@@ -292,55 +335,44 @@ private:
         case ValueKind::Text:
             // A value longer than its column said is read again, whole, by SQLGetData.
             if (indicator == SQL_NO_TOTAL || indicator >= read.capacity)
-                return value(column, read.kind);
+                return readValue(column, read);
             return QString::fromUtf8(bound, qsizetype(indicator));
         case ValueKind::Binary:
             if (indicator == SQL_NO_TOTAL || indicator > read.capacity)
-                return value(column, read.kind);
+                return readValue(column, read);
             return QByteArray(bound, qsizetype(indicator));
+        case ValueKind::Bit:
+            if (indicator == SQL_NO_TOTAL || indicator > read.capacity)
+                return readValue(column, read);
+            return bitValue(bound, indicator);
         case ValueKind::Date:
-            return dateValue(*reinterpret_cast<const SQL_DATE_STRUCT*>(bound));
-        case ValueKind::Time:
-            return timeValue(*reinterpret_cast<const SQL_TIME_STRUCT*>(bound));
+            return storedDate(*reinterpret_cast<const SQL_DATE_STRUCT*>(bound));
         case ValueKind::DateTime:
-            return dateTimeValue(*reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(bound));
+            return storedDateTime(*reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(bound), read.precision);
         }
         return {};
     }
 
-    static QVariant dateValue(const SQL_DATE_STRUCT& date) { return QDate(date.year, date.month, date.day); }
-    static QVariant timeValue(const SQL_TIME_STRUCT& time)
-    {
-        return timeOfDay(time.hour, time.minute, time.second);
-    }
-    static QVariant dateTimeValue(const SQL_TIMESTAMP_STRUCT& stamp)
-    {
-        // UTC: a date-time is shown and read as stored, and no local daylight-saving gap can void it.
-        return QDateTime(QDate(stamp.year, stamp.month, stamp.day),
-            timeOfDay(stamp.hour, stamp.minute, stamp.second, stamp.fraction), Qt::UTC);
-    }
-
     // A value read by SQLGetData.
-    QVariant value(SQLUSMALLINT column, ValueKind kind)
+    QVariant readValue(SQLUSMALLINT column, const ResultColumn& read)
     {
-        switch (kind) {
+        switch (read.kind) {
         case ValueKind::Text:
-            return bytes(
-                column, SQL_C_CHAR, [](const QByteArray& b) { return QVariant(QString::fromUtf8(b)); });
+            return bytes(column, SQL_C_CHAR, [](QByteArrayView b) { return QVariant(QString::fromUtf8(b)); });
         case ValueKind::Binary:
-            return bytes(column, SQL_C_BINARY, [](const QByteArray& b) { return QVariant(b); });
+            // A copy: the read buffer takes the next value.
+            return bytes(column, SQL_C_BINARY, [](QByteArrayView b) { return QVariant(b.toByteArray()); });
+        case ValueKind::Bit:
+            return bytes(column, SQL_C_BINARY, [](QByteArrayView b) { return bitValue(b.data(), b.size()); });
         case ValueKind::Date: {
             SQL_DATE_STRUCT stored {};
-            return fixed(column, SQL_C_TYPE_DATE, &stored, sizeof stored) ? dateValue(stored) : QVariant();
-        }
-        case ValueKind::Time: {
-            SQL_TIME_STRUCT stored {};
-            return fixed(column, SQL_C_TYPE_TIME, &stored, sizeof stored) ? timeValue(stored) : QVariant();
+            return fixed(column, SQL_C_TYPE_DATE, &stored, sizeof stored) ? storedDate(stored) : QVariant();
         }
         case ValueKind::DateTime: {
             SQL_TIMESTAMP_STRUCT stored {};
-            return fixed(column, SQL_C_TYPE_TIMESTAMP, &stored, sizeof stored) ? dateTimeValue(stored)
-                                                                               : QVariant();
+            return fixed(column, SQL_C_TYPE_TIMESTAMP, &stored, sizeof stored)
+                ? storedDateTime(stored, read.precision)
+                : QVariant();
         }
         }
         return {};
@@ -374,7 +406,7 @@ private:
             const std::size_t room = m_buffer.size() - terminator;
             if (indicator != SQL_NO_TOTAL && std::size_t(indicator) <= room) {
                 if (first)
-                    return make(QByteArray::fromRawData(m_buffer.data(), qsizetype(indicator)));
+                    return make(QByteArrayView(m_buffer.data(), qsizetype(indicator)));
                 whole.append(m_buffer.data(), qsizetype(indicator));
                 break;
             }
@@ -383,7 +415,7 @@ private:
             if (indicator != SQL_NO_TOTAL)
                 m_buffer.resize(std::max(m_buffer.size(), std::size_t(indicator) - room + terminator));
         }
-        return make(whole);
+        return make(QByteArrayView(whole));
     }
 
     std::shared_ptr<OdbcEnvironment> m_environment;
@@ -406,11 +438,14 @@ private:
 
 QString driverConnectionString(const ConnectionSettings& settings)
 {
-    return QStringLiteral(
-        "DSN=%1;UID=%2;PWD=%3;CHARSET=utf8mb4;CONN_TIMEOUT=%4;READ_TIMEOUT=%5;WRITE_TIMEOUT=%5")
-        .arg(settings.dataSource, braced(settings.userName), braced(settings.password))
-        .arg(settings.connectTimeout)
-        .arg(settings.statementTimeout);
+    // Put together in one step: a value is inserted as written, and nothing in it is read as a
+    // place for another value.
+    const QString statementSeconds = QString::number(settings.statementTimeout);
+    return QStringLiteral("DSN=") + settings.dataSource + QStringLiteral(";UID=") + braced(settings.userName)
+        + QStringLiteral(";PWD=") + braced(settings.password)
+        + QStringLiteral(";CHARSET=utf8mb4;CONN_TIMEOUT=") + QString::number(settings.connectTimeout)
+        + QStringLiteral(";READ_TIMEOUT=") + statementSeconds + QStringLiteral(";WRITE_TIMEOUT=")
+        + statementSeconds;
 }
 
 OdbcBackend::OdbcBackend()
@@ -426,6 +461,8 @@ std::unique_ptr<BackendConnection> OdbcBackend::connect(const ConnectionSettings
     static const QRegularExpression forbidden(QStringLiteral("[][{}(),;?*=!@\\\\]"));
     if (settings.dataSource.contains(forbidden))
         throw DataError(QStringLiteral("the data source name is not valid: ") + settings.dataSource);
+    if (const QString problem = credentialsProblem(settings); !problem.isEmpty())
+        throw DataError(problem);
     if (m_environment->handle == SQL_NULL_HENV)
         throw DataError(QStringLiteral("the ODBC driver manager gives no environment"));
 

@@ -48,6 +48,33 @@ void appendDateText(QString& text, const QDate& date)
         appendDate(text, date, u'-');
 }
 
+void appendStoredText(QString& text, const StoredDateTime& stored)
+{
+    text.reserve(stored.hasTime ? 20 + stored.precision : 10);
+    appendDate(text, stored.year, stored.month, stored.day, u'-');
+    if (!stored.hasTime)
+        return;
+    text += u' ';
+    appendTime(text, stored.hour, stored.minute, stored.second);
+    if (stored.nanoseconds == 0)
+        return;
+    // A column that says nothing of its fraction shows it to the nanosecond, without trailing zeros.
+    int digits = stored.precision > 0 && stored.precision <= 9 ? stored.precision : 9;
+    std::uint32_t fraction = stored.nanoseconds;
+    for (int cut = 9 - digits; cut > 0; --cut)
+        fraction /= 10;
+    if (stored.precision == 0) {
+        while (digits > 1 && fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+    }
+    text += u'.';
+    appendDigits(text, fraction, digits);
+}
+
+const QString notADateTime = QStringLiteral("the value is not a date-time: ");
+
 } // namespace
 
 QString valueText(const QVariant& value)
@@ -73,8 +100,12 @@ QString valueText(const QVariant& value)
     case QMetaType::Double:
         return QString::number(value.toDouble(), 'g', 15);
     case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
+        return QStringLiteral("0x") + QString::fromLatin1(value.toByteArray().toHex().toUpper());
     default:
+        if (value.metaType() == QMetaType::fromType<StoredDateTime>()) {
+            appendStoredText(text, *static_cast<const StoredDateTime*>(value.constData()));
+            return text;
+        }
         return value.toString();
     }
 }
@@ -97,9 +128,16 @@ DateTime valueDateTime(const QVariant& value)
             return { value.toDate(), QTime(0, 0) };
         break;
     default:
+        if (value.metaType() == QMetaType::fromType<StoredDateTime>()) {
+            const auto& stored = *static_cast<const StoredDateTime*>(value.constData());
+            const QDate date(stored.year, stored.month, stored.day);
+            const QTime time(stored.hour, stored.minute, stored.second, int(stored.nanoseconds / 1000000));
+            if (date.isValid() && time.isValid())
+                return { date, time };
+        }
         break;
     }
-    throw DataError(QStringLiteral("the value is not a date-time"));
+    throw DataError(notADateTime + valueText(value));
 }
 
 } // namespace halvreton::data

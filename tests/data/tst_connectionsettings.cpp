@@ -135,13 +135,81 @@ private Q_SLOTS:
         QCOMPARE(read.statementTimeout, 7);
     }
 
+    void errorTextsLoseThePassword_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cleaned");
+        QTest::newRow("in a sentence") << "hmr7tazq5nk-w2.6.1e"
+                                       << "login failed for hmr7tazq5nk-w2.6.1e at Orvik"
+                                       << "login failed for ******** at Orvik";
+        QTest::newRow("in the connection text") << "a;b}c"
+                                                << "DSN=Orvik;PWD={a;b}}c};UID=x"
+                                                << "DSN=Orvik;PWD={********};UID=x";
+        QTest::newRow("as written and escaped") << "x}"
+                                                << "PWD={x}}} or x}"
+                                                << "PWD={********} or ********";
+        QTest::newRow("a short one inside words stays") << "or"
+                                                        << "Access denied for user (using password: YES)"
+                                                        << "Access denied for user (using password: YES)";
+        QTest::newRow("a short one standing alone goes") << "or"
+                                                         << "the password 'or' is wrong"
+                                                         << "the password '********' is wrong";
+        QTest::newRow("inside a longer number") << "42"
+                                                << "error 1042: 42"
+                                                << "error 1042: ********";
+        QTest::newRow("none set") << ""
+                                  << "login failed"
+                                  << "login failed";
+    }
     void errorTextsLoseThePassword()
     {
-        const QString text = "login failed for hmr7tazq5nk-w2.6.1e at Orvik";
-        const QString cleaned = withoutPassword(text, ConnectionSettings {});
-        QVERIFY(!cleaned.contains("hmr7tazq5nk-w2.6.1e"));
-        QVERIFY(cleaned.contains("Orvik"));
-        QCOMPARE(withoutPassword(text, withPassword("")), text);
+        QFETCH(QString, password);
+        QFETCH(QString, text);
+        QFETCH(QString, cleaned);
+        QCOMPARE(withoutPassword(text, withPassword(password)), cleaned);
+    }
+
+    void blanksAtTheEndsOfTheAccountAreNamed_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("as usual") << "lector"
+                                  << "clave"
+                                  << "";
+        QTest::newRow("blanks inside") << "lector uno"
+                                       << "cla ve"
+                                       << "";
+        QTest::newRow("no password") << "lector"
+                                     << ""
+                                     << "";
+        QTest::newRow("password begins with a blank") << "lector"
+                                                      << " clave"
+                                                      << "database/password";
+        QTest::newRow("password ends with a tab") << "lector"
+                                                  << "clave\t"
+                                                  << "database/password";
+        QTest::newRow("password of blanks") << "lector"
+                                            << "  "
+                                            << "database/password";
+        QTest::newRow("user name begins with a blank") << " lector"
+                                                       << "clave"
+                                                       << "database/userName";
+        QTest::newRow("user name ends with a no-break space") << "lector\u00a0"
+                                                              << "clave"
+                                                              << "database/userName";
+    }
+    void blanksAtTheEndsOfTheAccountAreNamed()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, setting);
+        ConnectionSettings settings = withPassword(password);
+        settings.userName = user;
+        const QString problem = credentialsProblem(settings);
+        QCOMPARE(problem.isEmpty(), setting.isEmpty());
+        QVERIFY(problem.contains(setting));
     }
 
     void theDriverGetsTheValuesBetweenBraces()
@@ -156,6 +224,12 @@ private Q_SLOTS:
         QCOMPARE(driverConnectionString(odd),
             "DSN=Orvik;UID={x}}};PWD={a;b}}c{d};CHARSET=utf8mb4;CONN_TIMEOUT=2;READ_TIMEOUT=3;WRITE_TIMEOUT="
             "3");
+        // Place markers of a text template stay as written, and take no value meant for another key.
+        ConnectionSettings marked = withPassword("x%1y%5%L2");
+        marked.userName = "u%3";
+        QCOMPARE(driverConnectionString(marked),
+            "DSN=Orvik;UID={u%3};PWD={x%1y%5%L2};CHARSET=utf8mb4;CONN_TIMEOUT=15;READ_TIMEOUT=30;"
+            "WRITE_TIMEOUT=30");
     }
 };
 

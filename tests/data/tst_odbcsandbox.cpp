@@ -22,7 +22,30 @@ class TestOdbcSandbox : public QObject {
     void issue(const QStringList& lines) { data::issueStatement(*m_query, lines); }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(sandbox::start(), "the sandbox server does not start"); }
+    void initTestCase()
+    {
+        QVERIFY2(sandbox::start(), "the sandbox server does not start");
+        // Tables of the test's own, written by the server's root: the program's account only reads.
+        QCOMPARE(sandbox::rootQuery(
+                     "USE orvik; DROP TABLE IF EXISTS ValuesAsStored, BinaryRows;"
+                     "CREATE TABLE ValuesAsStored (a DATETIME(3), b DATE, c DATETIME(3), d DATETIME(6),"
+                     " e DATETIME(6), f TIME, g TIME, h TIME, i TIME(3), j BIT(1), k BIT(10), l BIT(64),"
+                     " m VARBINARY(8), n DATETIME, z DATE);"
+                     "INSERT INTO ValuesAsStored VALUES ('2012-00-00 00:00:00.000', '2012-00-10',"
+                     " '2012-03-05 14:07:09.750', '2012-01-02 03:04:05.123456', '2012-01-02 03:04:05.1',"
+                     " '838:59:59', '-01:00:00', '25:00:00', '12:34:56.789', b'1', b'1000000001',"
+                     " b'1111111111111111111111111111111111111111111111111111111111111111', UNHEX('00FF41'),"
+                     " '2013-03-31 02:30:00', '0000-00-00');"
+                     "CREATE TABLE BinaryRows (id INT, b BLOB, big MEDIUMTEXT);"
+                     "INSERT INTO BinaryRows VALUES (1, UNHEX('0102'), REPEAT('x', 100000)),"
+                     " (2, UNHEX(REPEAT('AB', 3000)), 'y'), (3, UNHEX('CDEF'), REPEAT('z', 70000));"
+                     "SELECT 1"),
+            QStringList { "1" });
+    }
+    void cleanupTestCase()
+    {
+        sandbox::rootQuery("DROP TABLE IF EXISTS orvik.ValuesAsStored, orvik.BinaryRows");
+    }
 
     void init()
     {
@@ -164,8 +187,8 @@ private Q_SLOTS:
         QVERIFY(row.at(2).isNull());
         QCOMPARE(row.at(3), QVariant(QString("")));
         QVERIFY(!row.at(3).isNull());
-        QCOMPARE(row.at(4), QVariant(QDate(2013, 3, 31)));
-        QCOMPARE(row.at(5), QVariant(QTime(12, 34, 56)));
+        QCOMPARE(data::valueText(row.at(4)), "2013-03-31");
+        QCOMPARE(row.at(5), QVariant(QString("12:34:56")));
         QCOMPARE(row.at(6), QVariant(QByteArray("\x00\xff\x41", 3)));
         QVERIFY(row.at(7).isNull());
         QCOMPARE(row.at(8), QVariant(QString("x").repeated(2000)));
@@ -179,7 +202,9 @@ private Q_SLOTS:
     void eachStatementReadsItsOwnColumns()
     {
         issue({ "SELECT CAST(\"2001-02-03\" AS DATE) AS y, \"dos\" AS x, \"tres\" AS z" });
-        QCOMPARE(m_query->result().rows.first(), (QVariantList { QDate(2001, 2, 3), "dos", "tres" }));
+        const QVariantList first = m_query->result().rows.first();
+        QCOMPARE(data::valueText(first.at(0)), "2001-02-03");
+        QCOMPARE(first.mid(1), (QVariantList { "dos", "tres" }));
         issue({ "SELECT REPEAT(\"q\", 5000) AS only" });
         QCOMPARE(m_query->result().rows.first(), (QVariantList { QString("q").repeated(5000) }));
         issue({ "SELECT IDE, Obse FROM HistInicFirm", "WHERE IDE=0000123", "ORDER BY FechHora DESC" });
@@ -213,17 +238,151 @@ private Q_SLOTS:
         QCOMPARE(m_query->fieldAsDateTime("b"), (data::DateTime { QDate(2013, 3, 31), QTime(0, 0) }));
     }
 
-    void anAccountWithReservedCharactersConnects()
+    // Rows a MySQL-dialect server keeps though no calendar or clock has them, and values of other
+    // kinds than text, each shown as stored.
+    void valuesShowAsStored_data()
     {
-        const data::ConnectionSettings odd { "Orvik", "lector}{;", "a;b}c{d,e=f\"g" };
-        sandbox::rootQuery("DROP USER IF EXISTS 'lector}{;'@'localhost'");
-        QCOMPARE(sandbox::rootQuery("CREATE USER 'lector}{;'@'localhost' IDENTIFIED BY 'a;b}c{d,e=f\"g'; "
-                                    "GRANT SELECT ON orvik.* TO 'lector}{;'@'localhost'; SELECT 1"),
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("dateTime");
+        QTest::newRow("partial date-time") << "a"
+                                           << "2012-00-00 00:00:00" << false;
+        QTest::newRow("partial date") << "b"
+                                      << "2012-00-10" << false;
+        QTest::newRow("milliseconds") << "c"
+                                      << "2012-03-05 14:07:09.750" << true;
+        QTest::newRow("microseconds") << "d"
+                                      << "2012-01-02 03:04:05.123456" << true;
+        QTest::newRow("microseconds with zeros") << "e"
+                                                 << "2012-01-02 03:04:05.100000" << true;
+        QTest::newRow("time beyond a day") << "f"
+                                           << "838:59:59" << false;
+        QTest::newRow("negative time") << "g"
+                                       << "-01:00:00" << false;
+        QTest::newRow("time of 25 hours") << "h"
+                                          << "25:00:00" << false;
+        QTest::newRow("time with fraction") << "i"
+                                            << "12:34:56.789" << false;
+        QTest::newRow("bit") << "j"
+                             << "1" << false;
+        QTest::newRow("bits") << "k"
+                              << "513" << false;
+        QTest::newRow("64 bits") << "l"
+                                 << "18446744073709551615" << false;
+        QTest::newRow("binary") << "m"
+                                << "0x00FF41" << false;
+        QTest::newRow("whole second") << "n"
+                                      << "2013-03-31 02:30:00" << true;
+    }
+    void valuesShowAsStored()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        QFETCH(bool, dateTime);
+        issue({ "SELECT * FROM ValuesAsStored" });
+        QCOMPARE(m_query->fieldAsText(column), text);
+        if (dateTime)
+            QCOMPARE(m_query->fieldAsDateTime(column).date, QDate::fromString(text.left(10), Qt::ISODate));
+        else
+            QVERIFY_THROWS_EXCEPTION(DataError, m_query->fieldAsDateTime(column));
+    }
+
+    // A zero date, which MariaDB's driver gives as absent.
+    void aZeroDateReadsAsAbsent()
+    {
+        issue({ "SELECT z FROM ValuesAsStored" });
+        QCOMPARE(m_query->fieldAsText("z"), "");
+        QCOMPARE(m_query->fieldAsDateTime("z"), data::zeroDateTime());
+    }
+
+    // Binary values in consecutive rows, each followed by a long text read into the same buffer.
+    void binaryValuesKeepTheirOwnBytes()
+    {
+        issue({ "SELECT b, big FROM BinaryRows", "ORDER BY id" });
+        QCOMPARE(m_query->recordCount(), 3);
+        const QList<QVariantList>& rows = m_query->result().rows;
+        QCOMPARE(rows.at(0).at(0), QVariant(QByteArray("\x01\x02", 2)));
+        QCOMPARE(rows.at(1).at(0), QVariant(QByteArray(3000, '\xab')));
+        QCOMPARE(rows.at(2).at(0), QVariant(QByteArray("\xcd\xef", 2)));
+        QCOMPARE(rows.at(0).at(1), QVariant(QString(100000, u'x')));
+        QCOMPARE(rows.at(2).at(1), QVariant(QString(70000, u'z')));
+        QCOMPARE(data::valueText(rows.at(2).at(0)), "0xCDEF");
+    }
+
+    // Accounts whose name or password hold what a text template or the connection text could read
+    // as its own: each logs in as written.
+    void accountsAsWrittenConnect_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("place markers") << "lector%1"
+                                       << "x%1y%5z%2";
+        QTest::newRow("localised markers") << "lector%L1"
+                                           << "a%L1b";
+        QTest::newRow("blank inside") << "lector uno"
+                                      << "dos tres";
+        QTest::newRow("braces and semicolons") << "lector}{;"
+                                               << "a;b}c{d,e=f\"g";
+    }
+    void accountsAsWrittenConnect()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        const QString account = "'" + user + "'@'localhost'";
+        sandbox::rootQuery("DROP USER IF EXISTS " + account);
+        QString quotedPassword = password;
+        quotedPassword.replace("\"", "\\\"");
+        QCOMPARE(sandbox::rootQuery("CREATE USER " + account + " IDENTIFIED BY \"" + quotedPassword
+                     + "\"; GRANT SELECT ON orvik.* TO " + account + "; SELECT 1"),
             QStringList { "1" });
-        data::resetConnection(*m_query, odd);
+        data::ConnectionSettings settings;
+        settings.userName = user;
+        settings.password = password;
+        // A short bound: a password taken as a place marker once left the statement bound unset.
+        settings.statementTimeout = 1;
+        data::resetConnection(*m_query, settings);
         issue({ "SELECT CURRENT_USER() AS a" });
-        QCOMPARE(m_query->fieldAsText("a"), "lector}{;@localhost");
-        sandbox::rootQuery("DROP USER 'lector}{;'@'localhost'");
+        QCOMPARE(m_query->fieldAsText("a"), user + "@localhost");
+        QVERIFY_THROWS_EXCEPTION(DataError, issue({ "SELECT SLEEP(3) AS b" }));
+        sandbox::rootQuery("DROP USER " + account);
+    }
+
+    void aBlankAtAnEndOfTheAccountIsRefused_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("password begins with a blank") << "Belvora-v3.0.0"
+                                                      << " clave"
+                                                      << "database/password";
+        QTest::newRow("password ends with a tab") << "Belvora-v3.0.0"
+                                                  << "clave\t"
+                                                  << "database/password";
+        QTest::newRow("user name ends with a blank") << "lector "
+                                                     << "clave"
+                                                     << "database/userName";
+    }
+    void aBlankAtAnEndOfTheAccountIsRefused()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, setting);
+        data::ConnectionSettings settings;
+        settings.userName = user;
+        settings.password = password;
+        const qint64 logStart = sandbox::generalLogSize();
+        data::resetConnection(*m_query, settings);
+        m_query->addSql("SELECT \"1\" AS a");
+        try {
+            m_query->open();
+            QFAIL("an account with a blank at an end was tried");
+        } catch (const DataError& error) {
+            QVERIFY2(error.message().contains(setting), qPrintable(error.message()));
+        }
+        QVERIFY(!m_query->hasConnection());
+        // Nothing reached the server: no login was tried.
+        QTest::qWait(200);
+        QVERIFY(!sandbox::generalLog(logStart).contains("Connect"));
     }
 
     void theAccountCannotWrite()

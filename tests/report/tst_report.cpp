@@ -193,12 +193,48 @@ private Q_SLOTS:
         QCOMPARE(h.backend.texts().size(), 2);
     }
 
+    void aDateTimeThatIsNotOneFails_data()
+    {
+        QTest::addColumn<QVariant>("fechHora");
+        QTest::newRow("text") << QVariant("ayer");
+        // A date the server keeps though no calendar has it, as a legacy row may hold.
+        data::StoredDateTime partial;
+        partial.year = 2012;
+        partial.hasTime = true;
+        QTest::newRow("partial date") << QVariant::fromValue(partial);
+        data::StoredDateTime lateHour;
+        lateHour.year = 2012;
+        lateHour.month = 1;
+        lateHour.day = 1;
+        lateHour.hour = 24;
+        lateHour.hasTime = true;
+        QTest::newRow("hour 24") << QVariant::fromValue(lateHour);
+    }
     void aDateTimeThatIsNotOneFails()
     {
+        QFETCH(QVariant, fechHora);
         Harness h;
-        h.backend.answer("WHERE IDE=", records({ { 1, "i", "s", "ayer", "o" } }));
+        h.backend.answer("WHERE IDE=", records({ { 1, "i", "s", fechHora, "o" } }));
         QCOMPARE(h.run("1"), ReportOutcome::Failed);
         QVERIFY(h.rows.isEmpty());
+    }
+
+    void aStoredDateTimeIsWrittenToTheSecond()
+    {
+        data::StoredDateTime stored;
+        stored.year = 2012;
+        stored.month = 3;
+        stored.day = 5;
+        stored.hour = 14;
+        stored.minute = 7;
+        stored.second = 9;
+        stored.precision = 6;
+        stored.nanoseconds = 123456000;
+        stored.hasTime = true;
+        Harness h;
+        h.backend.answer("WHERE IDE=", records({ { 1, "i", "s", QVariant::fromValue(stored), "o" } }));
+        QCOMPARE(h.run("1"), ReportOutcome::Done);
+        QCOMPARE(h.rows, QStringList { "1\t0000001\ti\ts\t2012/03/05 14:07:09\to" });
     }
 
     void headerLine()
