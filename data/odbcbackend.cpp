@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <sql.h>
 #include <sqlext.h>
@@ -49,11 +50,31 @@ QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
                 handleType, handle, record, state, &native, message, SQLSMALLINT(sizeof message), &length)))
             break;
         const qsizetype size = qMin<qsizetype>(length, qsizetype(sizeof message) - 1);
-        texts.append(QStringLiteral("[%1] %2").arg(QString::fromLatin1(reinterpret_cast<const char*>(state)),
-            QString::fromUtf8(reinterpret_cast<const char*>(message), size)));
+        // Put together without a template: the driver's words may hold "%1".
+        texts.append(u'[' + QString::fromLatin1(reinterpret_cast<const char*>(state)) + QStringLiteral("] ")
+            + QString::number(native) + u' '
+            + QString::fromUtf8(reinterpret_cast<const char*>(message), size));
     }
     return texts.isEmpty() ? QStringLiteral("the driver gave no reason") : texts.join(QStringLiteral("; "));
 }
+
+// The native error of the driver's first diagnostic record; 0 when it gives none.
+SQLINTEGER firstNativeError(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(handleType, handle, 1, state, &native, nullptr, 0, &length)))
+        return 0;
+    return native;
+}
+
+// MySQL's and MariaDB's client error "server has gone away": the connection was found closed when
+// the statement was to be sent. A connection lost while waiting for the answer is another error
+// (2013), and a statement then never goes again: it may have run, and its bound has been spent.
+constexpr SQLINTEGER serverGoneError = 2006;
+// How soon the driver must find the connection gone for the statement to count as never sent.
+constexpr auto goneAtOnce = std::chrono::seconds(1);
 
 // An ODBC attribute value between braces, a "}" inside doubled.
 QString braced(const QString& value)
@@ -207,10 +228,15 @@ public:
         // whatever a failed statement left behind.
         SQLFreeStmt(m_statement, SQL_CLOSE);
         QByteArray text = statement.toUtf8();
+        const auto sent = std::chrono::steady_clock::now();
         const SQLRETURN executed
             = SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
-        if (!SQL_SUCCEEDED(executed) && executed != SQL_NO_DATA)
+        if (!SQL_SUCCEEDED(executed) && executed != SQL_NO_DATA) {
+            if (firstNativeError(SQL_HANDLE_STMT, m_statement) == serverGoneError
+                && std::chrono::steady_clock::now() - sent < goneAtOnce)
+                throw ConnectionGone(failure(QStringLiteral("the connection was closed: ")).message());
             fail(QStringLiteral("the statement failed: "));
+        }
 
         QueryResult result;
         std::vector<ResultColumn> columns;
@@ -478,8 +504,8 @@ std::unique_ptr<BackendConnection> OdbcBackend::connect(const ConnectionSettings
     if (!SQL_SUCCEEDED(connected)) {
         const QString reason = diagnostics(SQL_HANDLE_DBC, connection);
         SQLFreeHandle(SQL_HANDLE_DBC, connection);
-        throw DataError(withoutPassword(QStringLiteral("cannot connect to the data source ")
-                + settings.dataSource + QStringLiteral(": ") + reason,
+        throw DataError(withoutPassword(QStringLiteral("connecting to the data source ") + settings.dataSource
+                + QStringLiteral(" failed: ") + reason,
             settings));
     }
     SQLHSTMT statement = SQL_NULL_HSTMT;

@@ -1,6 +1,7 @@
 #include "data/queryobject.h"
 
 #include "data/dataerror.h"
+#include "data/diagnostics.h"
 
 namespace halvreton::data {
 
@@ -53,9 +54,26 @@ void QueryObject::open()
         return;
     if (!m_settings)
         throw DataError(objectName() + QStringLiteral(": no connection settings"));
-    if (!m_connection)
-        m_connection = m_backend.connect(*m_settings);
-    m_result = m_connection->execute(sqlText());
+    const QString statement = sqlText();
+    try {
+        if (!m_connection)
+            m_connection = m_backend.connect(*m_settings);
+        try {
+            m_result = m_connection->execute(statement);
+        } catch (const ConnectionGone& gone) {
+            // The statement never reached the server, and it only reads: it goes once more, on a new
+            // connection. A failure of that one takes the usual way.
+            qCInfo(lcData).noquote() << objectName()
+                    + QStringLiteral(": the server had closed the connection (") + gone.message()
+                    + QStringLiteral("); connecting again");
+            m_connection.reset();
+            m_connection = m_backend.connect(*m_settings);
+            m_result = m_connection->execute(statement);
+        }
+    } catch (const DataError& failure) {
+        // Which query object failed, for the diagnostic line.
+        throw DataError(objectName() + QStringLiteral(": ") + failure.message());
+    }
     m_open = true;
 }
 

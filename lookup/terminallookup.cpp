@@ -1,6 +1,7 @@
 #include "lookup/terminallookup.h"
 
 #include "common/conversion.h"
+#include "data/diagnostics.h"
 #include "data/queryobject.h"
 #include "lookup/lookupstatements.h"
 
@@ -152,6 +153,7 @@ LookupResult runLookup(const LookupQueries& queries, const data::ConnectionSetti
         result.verdict = lookup.verdict();
         return result;
     } catch (...) {
+        qCWarning(data::lcData).noquote() << QStringLiteral("lookup failed: ") + data::currentFailureReason();
         for (QueryObject* query :
             { &queries.aux, &queries.histLine, &queries.histPara, &queries.histInicFirm })
             data::resetConnection(*query, settings);

@@ -2,6 +2,7 @@
 
 #include "common/conversion.h"
 #include "common/text.h"
+#include "data/diagnostics.h"
 #include "data/queryobject.h"
 #include "data/sqltext.h"
 #include "report/idelist.h"
@@ -63,6 +64,9 @@ ReportResult runFirmwareReport(
     data::QueryObject& aux, const data::ConnectionSettings& settings, const QString& typedList)
 {
     ReportResult result;
+    // The IDE being queried, which a failure's diagnostic line names: a copy, since the list is gone
+    // by the time the failure is handled.
+    QString current;
     try {
         const IdeList list = normaliseIdeList(typedList);
         if (list.text != typedList)
@@ -75,6 +79,7 @@ ReportResult runFirmwareReport(
 
         int number = 0;
         for (const QString& ide : list.ides) {
+            current = ide;
             data::issueStatement(aux, reportStatement(ide));
             if (aux.recordCount() <= 0)
                 continue;
@@ -84,6 +89,10 @@ ReportResult runFirmwareReport(
         result.message = reportDoneMessage;
         return result;
     } catch (...) {
+        qCWarning(data::lcData).noquote()
+            << (!current.isNull() ? QStringLiteral("report failed at IDE ") + current + QStringLiteral(": ")
+                                  : QStringLiteral("report failed: "))
+                + data::currentFailureReason();
         data::resetConnection(aux, settings);
         result.outcome = ReportOutcome::Failed;
         result.message = reportFailureMessage;

@@ -126,6 +126,58 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DataError, query.recordCount());
     }
 
+    // The server closed the connection while the query object sat idle: the statement, which never
+    // reached it, goes once more on a new connection.
+    void aClosedConnectionIsRenewedOnce()
+    {
+        RecordingBackend backend;
+        QueryObject query(backend, "QryHistPara");
+        query.assignConnectionSettings(connection);
+        data::issueStatement(query, { "SELECT \"1\" AS a" });
+        backend.closeConnections();
+        data::issueStatement(query, { "SELECT \"2\" AS a" });
+        QCOMPARE(query.fieldAsText("a"), "2");
+        QCOMPARE(backend.connectCount(), 2);
+        QCOMPARE(backend.liveConnections(), 1);
+        QCOMPARE(backend.statements().size(), 2);
+        QCOMPARE(backend.statements().last().connection, 2);
+        QCOMPARE(backend.statements().last().text, "SELECT \"2\" AS a\r\n");
+    }
+
+    void aClosedConnectionThatCannotBeRenewedFailsOnce()
+    {
+        RecordingBackend backend;
+        QueryObject query(backend, "QryHistPara");
+        query.assignConnectionSettings(connection);
+        data::issueStatement(query, { "SELECT \"1\" AS a" });
+        backend.closeConnections();
+        backend.refuseConnections(true);
+        try {
+            data::issueStatement(query, { "SELECT \"2\" AS a" });
+            QFAIL("a refused connection was taken for a renewed one");
+        } catch (const DataError& failure) {
+            QCOMPARE(failure.message(), "QryHistPara: connection refused");
+        }
+        QCOMPARE(backend.connectCount(), 1);
+        QCOMPARE(backend.connectionSettings().size(), 2); // one try to connect again, no more
+        QVERIFY(!query.isOpen());
+        QVERIFY(!query.hasConnection());
+    }
+
+    void aFailureNamesItsQueryObject()
+    {
+        RecordingBackend backend;
+        backend.failOn("FROM Nowhere");
+        QueryObject query(backend, "QryHistInicFirm");
+        query.assignConnectionSettings(connection);
+        try {
+            data::issueStatement(query, { "SELECT x FROM Nowhere" });
+            QFAIL("a refused statement opened");
+        } catch (const DataError& failure) {
+            QCOMPARE(failure.message(), "QryHistInicFirm: statement refused");
+        }
+    }
+
     void openWithoutConnectionSettingsOrWithARefusedLoginFails()
     {
         RecordingBackend backend;
@@ -216,6 +268,38 @@ private Q_SLOTS:
         QTest::newRow("before year 1") << QVariant(QDate(-1, 12, 31)) << "";
         QTest::newRow("time") << QVariant(QTime(7, 8, 9)) << "07:08:09";
         QTest::newRow("invalid date-time") << QVariant(QDateTime()) << " ";
+        // As the ODBC backend reads them: the parts as stored.
+        const auto stored = [](int y, int mo, int d, int h, int mi, int s, int precision, int nanoseconds) {
+            data::StoredDateTime value;
+            value.year = std::int16_t(y);
+            value.month = std::uint8_t(mo);
+            value.day = std::uint8_t(d);
+            value.hour = std::uint8_t(h);
+            value.minute = std::uint8_t(mi);
+            value.second = std::uint8_t(s);
+            value.precision = std::uint8_t(precision);
+            value.nanoseconds = std::uint32_t(nanoseconds);
+            value.hasTime = h >= 0;
+            if (h < 0)
+                value.hour = 0;
+            return QVariant::fromValue(value);
+        };
+        QTest::newRow("stored partial date-time")
+            << stored(2012, 0, 0, 0, 0, 0, 3, 0) << "2012-00-00 00:00:00";
+        QTest::newRow("stored partial date") << stored(2012, 0, 10, -1, 0, 0, 0, 0) << "2012-00-10";
+        QTest::newRow("stored year 0") << stored(0, 1, 2, -1, 0, 0, 0, 0) << "0000-01-02";
+        QTest::newRow("stored milliseconds")
+            << stored(2012, 3, 5, 14, 7, 9, 3, 750000000) << "2012-03-05 14:07:09.750";
+        QTest::newRow("stored microseconds")
+            << stored(2012, 3, 5, 14, 7, 9, 6, 123456000) << "2012-03-05 14:07:09.123456";
+        QTest::newRow("stored tenth to microseconds")
+            << stored(2012, 3, 5, 14, 7, 9, 6, 100000000) << "2012-03-05 14:07:09.100000";
+        QTest::newRow("stored whole second of a fine column")
+            << stored(2012, 3, 5, 14, 7, 9, 6, 0) << "2012-03-05 14:07:09";
+        QTest::newRow("stored fraction of no stated precision")
+            << stored(2012, 3, 5, 14, 7, 9, 0, 120000000) << "2012-03-05 14:07:09.12";
+        QTest::newRow("binary") << QVariant(QByteArray("\x00\xff\x41", 3)) << "0x00FF41";
+        QTest::newRow("empty binary") << QVariant(QByteArray("")) << "0x";
     }
     void dateTimeTexts()
     {

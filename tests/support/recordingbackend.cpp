@@ -18,6 +18,8 @@ public:
 
     data::QueryResult execute(const QString& statement) override
     {
+        if (m_serial <= m_backend.m_closedUpTo)
+            throw data::ConnectionGone(QStringLiteral("[08S01] 2006 Server has gone away"));
         m_backend.m_statements.append({ m_serial, statement });
         return m_backend.respond(statement);
     }

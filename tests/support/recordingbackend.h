@@ -24,6 +24,9 @@ public:
     // The statements whose text contains `fragment` fail, from the `skip`+1-th such statement on.
     void failOn(const QString& fragment, int skip = 0);
     void refuseConnections(bool refuse) { m_refuseConnections = refuse; }
+    // Every connection made so far is closed by the server, as after its wait_timeout: its next
+    // statement fails at once with ConnectionGone, without reaching the server.
+    void closeConnections() { m_closedUpTo = m_connectCount; }
 
     std::unique_ptr<data::BackendConnection> connect(const data::ConnectionSettings& settings) override;
 
@@ -46,6 +49,7 @@ private:
     bool m_refuseConnections = false;
     int m_connectCount = 0;
     int m_liveConnections = 0;
+    int m_closedUpTo = 0; // connections with serial numbers up to this one are closed
 };
 
 // A result with the given columns and rows of texts; "\\N" stands for an absent value.

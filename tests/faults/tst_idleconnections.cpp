@@ -1,0 +1,297 @@
+// The window against connections the server closed while the program sat idle (the server's
+// wait_timeout, a restart) and against a server that is gone: a closed connection is renewed
+// without a box, a gone server still gets its box, and every failure leaves one diagnostic line.
+
+#include "app/application.h"
+#include "app/keyedit.h"
+#include "app/verdictlabel.h"
+#include "data/connectionsettings.h"
+#include "data/odbcbackend.h"
+#include "data/queryobject.h"
+#include "data/resulttablemodel.h"
+#include "report/firmwarereport.h"
+#include "support/diagnosticrecorder.h"
+#include "support/sandbox.h"
+#include "support/windowfixture.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace halvreton;
+using test::DiagnosticRecorder;
+using test::MessageRecorder;
+namespace sandbox = test::sandbox;
+
+namespace {
+
+const QString lookupFailed = QStringLiteral("Se produjo un error durante la consulta.");
+const QString accountPassword = data::ConnectionSettings {}.password;
+
+// One entry of the server's general log: the connection's thread, the command and its argument
+// (a statement may run over several lines).
+struct LogEntry {
+    int thread;
+    QString command;
+    QString argument;
+};
+
+QList<LogEntry> logEntries(qint64 from)
+{
+    static const QRegularExpression head(
+        QStringLiteral("^(?:\\d{6} [\\d:]{8})?\\s+(\\d+) (\\w[\\w ]*)\\t(.*)$"));
+    QList<LogEntry> entries;
+    for (const QString& line : sandbox::generalLog(from).split(u'\n')) {
+        const QRegularExpressionMatch match = head.match(line);
+        if (match.hasMatch())
+            entries.append({ match.captured(1).toInt(), match.captured(2), match.captured(3) });
+        else if (!entries.isEmpty())
+            entries.last().argument += u'\n' + line;
+    }
+    return entries;
+}
+
+// What the program's account did since `from`: the threads it connected and the statements it ran.
+struct AccountActivity {
+    QSet<int> connected;
+    QList<LogEntry> statements;
+};
+
+AccountActivity accountActivity(qint64 from)
+{
+    AccountActivity activity;
+    for (const LogEntry& entry : logEntries(from)) {
+        if (entry.command == u"Connect" && entry.argument.startsWith(u"Belvora-v3.0.0@"))
+            activity.connected.insert(entry.thread);
+        else if ((entry.command == u"Execute" || entry.command == u"Query")
+            && entry.argument.startsWith(u"SELECT"))
+            activity.statements.append(entry);
+    }
+    return activity;
+}
+
+void lookUp(TFMain& w, int kind, const QString& key)
+{
+    w.CmbBoxItem->setCurrentIndex(kind);
+    w.EdtItem->setText(key);
+    QTest::mouseClick(w.BtnConsDato, Qt::LeftButton);
+}
+
+void runReport(TFMain& w, const QString& list)
+{
+    w.MemoIDEs->setPlainText(list);
+    QTest::mouseClick(w.BtnGeneRepo, Qt::LeftButton);
+}
+
+} // namespace
+
+class TestIdleConnections : public QObject {
+    Q_OBJECT
+
+    QString m_waitTimeout;
+
+    // The server closes every connection of the program that has been idle for two seconds.
+    void closeIdleConnectionsSoon() { sandbox::rootQuery(QStringLiteral("SET GLOBAL wait_timeout=2")); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(sandbox::start());
+        const QStringList waitTimeout = sandbox::rootQuery(QStringLiteral("SELECT @@GLOBAL.wait_timeout"));
+        QCOMPARE(waitTimeout.size(), 1);
+        m_waitTimeout = waitTimeout.first();
+    }
+    void cleanup()
+    {
+        QVERIFY(sandbox::start());
+        sandbox::rootQuery(QStringLiteral("SET GLOBAL wait_timeout=") + m_waitTimeout);
+        sandbox::rootQuery(QStringLiteral("RENAME TABLE orvik.HistInicFirmAparte TO orvik.HistInicFirm"));
+    }
+
+    void anIdleLookupConnectsAgainWithoutABox_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("ide");
+        QTest::addColumn<int>("statements"); // each on a query object of its own
+        QTest::newRow("Línea") << 0 << "910000123"
+                               << "0000123" << 3;
+        QTest::newRow("IDE") << 1 << "123"
+                             << "0000123" << 3;
+        QTest::newRow("IMEI") << 2 << "350000000000300"
+                              << "0000302" << 4;
+        QTest::newRow("SIM") << 3 << "8934000000000000300"
+                             << "0000302" << 4;
+    }
+    void anIdleLookupConnectsAgainWithoutABox()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, key);
+        QFETCH(QString, ide);
+        QFETCH(int, statements);
+        closeIdleConnectionsSoon();
+        data::OdbcBackend backend;
+        MessageRecorder messages;
+        TFMain w(backend, data::ConnectionSettings {});
+        QVERIFY(test::showAndActivate(w));
+        lookUp(w, kind, key);
+        QVERIFY(messages.messages.isEmpty());
+
+        QTRY_COMPARE_WITH_TIMEOUT(sandbox::accountConnections(), 0, 20000);
+        DiagnosticRecorder diagnostics;
+        const qint64 logStart = sandbox::generalLogSize();
+        lookUp(w, kind, key);
+        QVERIFY(messages.messages.isEmpty());
+        QCOMPARE(w.DataSourHistLine->index(0, 0).data().toString(), ide);
+        QCOMPARE(w.DataSourHistInicFirm->rowCount(), 1);
+        QCOMPARE(w.DataSourHistPara->columnCount(), 48);
+
+        // Each statement reached the server once, on a connection made after the idle time.
+        QTRY_COMPARE_WITH_TIMEOUT(accountActivity(logStart).statements.size(), statements, 5000);
+        const AccountActivity activity = accountActivity(logStart);
+        QCOMPARE(activity.connected.size(), statements);
+        QSet<QString> distinct;
+        for (const LogEntry& statement : activity.statements) {
+            QVERIFY(activity.connected.contains(statement.thread));
+            distinct.insert(statement.argument);
+        }
+        QCOMPARE(distinct.size(), statements);
+        // One line for support for each renewed connection, and no failure.
+        QCOMPARE(diagnostics.infos().size(), statements);
+        for (const QString& line : diagnostics.infos())
+            QVERIFY2(line.contains("2006") && line.contains("connecting again"), qPrintable(line));
+        QVERIFY(diagnostics.warnings().isEmpty());
+    }
+
+    void anIdleReportConnectsAgainWithoutABox()
+    {
+        closeIdleConnectionsSoon();
+        data::OdbcBackend backend;
+        MessageRecorder messages;
+        TFMain w(backend, data::ConnectionSettings {});
+        QVERIFY(test::showAndActivate(w));
+        runReport(w, "123\n401\n42");
+        QCOMPARE(messages.texts(), QStringList { report::reportDoneMessage });
+
+        QTRY_COMPARE_WITH_TIMEOUT(sandbox::accountConnections(), 0, 20000);
+        messages.messages.clear();
+        const qint64 logStart = sandbox::generalLogSize();
+        runReport(w, "123\n401\n42");
+        QCOMPARE(messages.texts(), QStringList { report::reportDoneMessage });
+        QCOMPARE(w.MemoRepo->toPlainText().count(u'\n'), 1 + 2);
+        QTRY_COMPARE_WITH_TIMEOUT(accountActivity(logStart).statements.size(), 3, 5000);
+        const AccountActivity activity = accountActivity(logStart);
+        QCOMPARE(activity.connected.size(), 1);
+        for (const LogEntry& statement : activity.statements)
+            QVERIFY(activity.connected.contains(statement.thread));
+    }
+
+    void theServerRestartedBetweenTwoLookups()
+    {
+        data::OdbcBackend backend;
+        MessageRecorder messages;
+        TFMain w(backend, data::ConnectionSettings {});
+        QVERIFY(test::showAndActivate(w));
+        lookUp(w, 2, "350000000000300"); // every query object holds a connection
+        QVERIFY(messages.messages.isEmpty());
+        QVERIFY(sandbox::stop());
+        QVERIFY(sandbox::start());
+        lookUp(w, 1, "0");
+        QVERIFY(messages.messages.isEmpty());
+        QCOMPARE(w.LblActu->text(), "No actualizado");
+        runReport(w, "0");
+        QCOMPARE(messages.texts(), QStringList { report::reportDoneMessage });
+    }
+
+    // Connecting again is tried once, and its failure takes the usual way: the box, at once.
+    void aStoppedServerStillGetsTheBox()
+    {
+        data::OdbcBackend backend;
+        MessageRecorder messages;
+        TFMain w(backend, data::ConnectionSettings {});
+        QVERIFY(test::showAndActivate(w));
+        lookUp(w, 1, "123");
+        QVERIFY(sandbox::stop());
+        DiagnosticRecorder diagnostics;
+        QElapsedTimer timer;
+        timer.start();
+        lookUp(w, 1, "123");
+        // A guard against a loop of reconnecting, not a measure of speed: the bounds are 15 s and more.
+        QVERIFY(timer.elapsed() < 10000);
+        QCOMPARE(messages.texts(), QStringList { lookupFailed });
+        QCOMPARE(diagnostics.infos().size(), 1);
+        QCOMPARE(diagnostics.warnings().size(), 1);
+        const QString line = diagnostics.warnings().first();
+        QVERIFY2(line.startsWith(
+                     "lookup failed: QryHistLine: connecting to the data source Orvik failed: [HY000] 2002 "),
+            qPrintable(line));
+    }
+
+    void aRefusedPasswordLeavesOneLineWithoutIt()
+    {
+        data::ConnectionSettings wrong;
+        wrong.password = QStringLiteral("clave-erronea-42");
+        data::OdbcBackend backend;
+        MessageRecorder messages;
+        DiagnosticRecorder diagnostics;
+        TFMain w(backend, wrong);
+        QCOMPARE(messages.texts(), QStringList { lookupFailed });
+        QCOMPARE(diagnostics.warnings().size(), 1);
+        const QString line = diagnostics.warnings().first();
+        QVERIFY2(line.contains("1045") && line.contains("Access denied for user 'Belvora-v3.0.0'"),
+            qPrintable(line));
+        QVERIFY(!line.contains("clave-erronea-42"));
+        QVERIFY(diagnostics.infos().isEmpty());
+    }
+
+    void aServerDownAtStartUpLeavesOneLine()
+    {
+        QVERIFY(sandbox::stop());
+        data::OdbcBackend backend;
+        MessageRecorder messages;
+        DiagnosticRecorder diagnostics;
+        TFMain w(backend, data::ConnectionSettings {});
+        QCOMPARE(messages.texts(), QStringList { lookupFailed });
+        QCOMPARE(diagnostics.warnings().size(), 1);
+        const QString line = diagnostics.warnings().first();
+        QVERIFY2(line.contains("QryHistLine") && line.contains("2002") && line.contains("Can't connect"),
+            qPrintable(line));
+        QVERIFY(!line.contains(accountPassword));
+    }
+
+    void aRefusedStatementLeavesOneLineNamingWhere()
+    {
+        data::OdbcBackend backend;
+        MessageRecorder messages;
+        TFMain w(backend, data::ConnectionSettings {});
+        QVERIFY(test::showAndActivate(w));
+        sandbox::rootQuery(QStringLiteral("RENAME TABLE orvik.HistInicFirm TO orvik.HistInicFirmAparte"));
+
+        DiagnosticRecorder diagnostics;
+        lookUp(w, 1, "123");
+        QCOMPARE(messages.texts(), QStringList { lookupFailed });
+        runReport(w, "123\n401");
+        QCOMPARE(messages.texts(), (QStringList { lookupFailed, report::reportFailureMessage }));
+        const QStringList lines = diagnostics.warnings();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).startsWith("lookup failed: QryHistInicFirm: the statement failed: [42S02] 1146 ")
+                && lines.at(0).contains("HistInicFirm' doesn't exist"),
+            qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).startsWith(
+                     "report failed at IDE 0000123: QryAux: the statement failed: [42S02] 1146 "),
+            qPrintable(lines.at(1)));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    halvreton::app::Application application(argc, argv);
+    TestIdleConnections test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_idleconnections.moc"

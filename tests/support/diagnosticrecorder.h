@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace halvreton::test {
+
+// Keeps every diagnostic line of the program's own categories (halvreton.*) while it lives, and
+// passes the others on.
+class DiagnosticRecorder {
+public:
+    struct Line {
+        QtMsgType type;
+        QString text;
+    };
+
+    DiagnosticRecorder()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&DiagnosticRecorder::handle);
+    }
+    ~DiagnosticRecorder()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    DiagnosticRecorder(const DiagnosticRecorder&) = delete;
+    DiagnosticRecorder& operator=(const DiagnosticRecorder&) = delete;
+
+    QStringList texts(QtMsgType type) const
+    {
+        QStringList texts;
+        for (const Line& line : lines) {
+            if (line.type == type)
+                texts.append(line.text);
+        }
+        return texts;
+    }
+    QStringList warnings() const { return texts(QtWarningMsg); }
+    QStringList infos() const { return texts(QtInfoMsg); }
+
+    QList<Line> lines;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (s_current && context.category && QByteArray(context.category).startsWith("halvreton.")) {
+            s_current->lines.append({ type, text });
+            return;
+        }
+        if (s_current && s_current->m_previous)
+            s_current->m_previous(type, context, text);
+    }
+
+    static inline DiagnosticRecorder* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace halvreton::test
