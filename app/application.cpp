@@ -7,12 +7,18 @@
 
 namespace halvreton::app {
 
+void setApplicationIdentity()
+{
+    // The application name only: a display name would be appended to every window caption on X11.
+    QCoreApplication::setApplicationName(QStringLiteral("Halvreton"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvreton"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(HALVRETON_VERSION));
+}
+
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
-    // The application name only: a display name would be appended to every window caption on X11.
-    setApplicationName(QStringLiteral("Halvreton"));
-    setOrganizationName(QStringLiteral("Halvreton"));
+    setApplicationIdentity();
     // The installed desktop entry, which Wayland desktops match the window to.
     setDesktopFileName(QStringLiteral("org.halvreton.Halvreton"));
     setWindowIcon(QIcon(QStringLiteral(":/halvreton/halvreton.svg")));

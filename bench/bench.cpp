@@ -73,8 +73,7 @@ int main(int argc, char** argv)
             only = args.at(i + 1);
     }
 
-    // The data source and account the program uses by default.
-    const data::ConnectionSettings account;
+    const data::ConnectionSettings& account = benchAccount();
     PlainOdbc plain(account);
     QtSqlLoop qtSql(account);
     printMachine(plain);

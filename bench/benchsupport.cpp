@@ -1,5 +1,6 @@
 #include "benchsupport.h"
 
+#include "app/startup.h"
 #include "data/connectionsettings.h"
 
 #include <QApplication>
@@ -9,6 +10,12 @@
 #include <cstdlib>
 
 namespace halvreton::bench {
+
+const data::ConnectionSettings& benchAccount()
+{
+    static const data::ConnectionSettings account = app::loadConnectionSettings();
+    return account;
+}
 
 double median(QList<double> values)
 {

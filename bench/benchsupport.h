@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/backend.h"
+#include "data/connectionsettings.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -12,6 +13,9 @@
 namespace halvreton::bench {
 
 double median(QList<double> values);
+
+// The data source and account, read as the program reads them at start-up (the sandbox's settings).
+const data::ConnectionSettings& benchAccount();
 
 // One line of the figures table: the program's figure, the plain figure measured beside it in the
 // same run (if any), and the goal.

@@ -56,7 +56,7 @@ class LookupWindow {
 public:
     LookupWindow()
         : logging(odbc)
-        , window(logging, data::ConnectionSettings {})
+        , window(logging, benchAccount())
     {
         app::setMessageFunction([this](const app::Message& message) { messages.append(message.text); });
         showActive(window);

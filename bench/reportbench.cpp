@@ -68,7 +68,7 @@ void benchIdeListPass(FigureTable& table, int lines, int rounds)
     UnreachableBackend unreachable;
     QStringList messages;
     app::setMessageFunction([&](const app::Message& message) { messages.append(message.text); });
-    TFMain window(unreachable, data::ConnectionSettings {});
+    TFMain window(unreachable, benchAccount());
     showActive(window);
 
     const QString typed = descendingList(lines);
@@ -109,7 +109,7 @@ void benchReport(
     data::OdbcBackend odbc;
     QStringList messages;
     app::setMessageFunction([&](const app::Message& message) { messages.append(message.text); });
-    TFMain window(odbc, data::ConnectionSettings {});
+    TFMain window(odbc, benchAccount());
     showActive(window);
 
     auto wholeReport = [&] {

@@ -52,11 +52,10 @@ void readSeconds(const QString& text, int& seconds)
         seconds = value;
 }
 
-} // namespace
-
-ConnectionSettings connectionSettingsFromText(const QString& text)
+// Sets the keys the text holds; tells whether it holds a password.
+bool readSettingsText(const QString& text, ConnectionSettings& settings)
 {
-    ConnectionSettings settings;
+    bool password = false;
     QString group;
     QStringView rest(text);
     // A byte-order mark, as some editors write one.
@@ -79,22 +78,48 @@ ConnectionSettings connectionSettingsFromText(const QString& text)
             settings.dataSource = value;
         else if (key == u"userName")
             settings.userName = value;
-        else if (key == u"password")
+        else if (key == u"password") {
             settings.password = value;
-        else if (key == u"connectTimeout")
+            password = true;
+        } else if (key == u"connectTimeout")
             readSeconds(value, settings.connectTimeout);
         else if (key == u"statementTimeout")
             readSeconds(value, settings.statementTimeout);
     }
+    return password;
+}
+
+// The text of a settings file; empty when there is none or it cannot be read.
+QString settingsFileText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+ConnectionSettings connectionSettingsFromText(const QString& text)
+{
+    ConnectionSettings settings;
+    readSettingsText(text, settings);
     return settings;
 }
 
 ConnectionSettings connectionSettingsFromFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return connectionSettingsFromText(QString::fromUtf8(file.readAll()));
+    return connectionSettingsFromText(settingsFileText(path));
+}
+
+SettingsFromFiles connectionSettingsFromFiles(const QStringList& paths)
+{
+    SettingsFromFiles read;
+    for (auto path = paths.crbegin(); path != paths.crend(); ++path) {
+        if (readSettingsText(settingsFileText(*path), read.settings))
+            read.passwordFile = *path;
+    }
+    return read;
 }
 
 QString credentialsProblem(const ConnectionSettings& settings)

@@ -5,11 +5,12 @@
 namespace halvreton::data {
 
 // What a query object connects with: the ODBC data source, the account, and how long it waits for the
-// server. Read once at start-up; the defaults are the values the program has always used.
+// server. Read once at start-up; the defaults are the values the program has always used. The
+// program holds no password of its own: it comes from a settings file or the desktop's keyring.
 struct ConnectionSettings {
     QString dataSource = QStringLiteral("Orvik");
     QString userName = QStringLiteral("Belvora-v3.0.0");
-    QString password = QStringLiteral("hmr7tazq5nk-w2.6.1e");
+    QString password;
     // Seconds until connecting gives up, and until a statement whose answer does not come fails.
     int connectTimeout = 15;
     int statementTimeout = 30;
@@ -26,6 +27,14 @@ ConnectionSettings connectionSettingsFromText(const QString& text);
 
 // The same from the file at `path`; a missing or unreadable file gives the defaults.
 ConnectionSettings connectionSettingsFromFile(const QString& path);
+
+// The settings of several files, the most important first: each key of a file overrides the same key
+// of the files after it (the user's file over the machine's). Missing files count as empty.
+struct SettingsFromFiles {
+    ConnectionSettings settings;
+    QString passwordFile; // the file whose password counts; empty when none sets one
+};
+SettingsFromFiles connectionSettingsFromFiles(const QStringList& paths);
 
 // Why the account of these settings cannot log in as written, naming the setting; empty when it
 // can. MariaDB's driver drops the blanks at either end of every value, even between braces, and

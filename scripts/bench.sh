@@ -16,10 +16,10 @@ export HALVRETON_SANDBOX_DIR=$root/.sandbox-bench
 HALVRETON_EXTRA_PACKAGES=libqt6sql6-odbc "$root/scripts/setup.sh" >/dev/null
 trap '"$root/scripts/sandbox.sh" stop >/dev/null' EXIT
 "$root/scripts/sandbox.sh" start --terminals 460000
+# The sandbox's settings (a configuration folder of its own), so that the user's settings do not
+# change what is measured.
 eval "$("$root/scripts/sandbox.sh" env)"
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-# Settings of its own, so that the user's settings do not change what is measured.
-export XDG_CONFIG_HOME=$(mktemp -d)
 
 # The cores this process may use, one number each ("0-2,5" is 0 1 2 5).
 allowed_cores() {

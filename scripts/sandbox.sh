@@ -10,7 +10,8 @@
 #                                             and answers nothing, like a host that hangs
 #   scripts/sandbox.sh resume                 lets a paused server go on
 #   scripts/sandbox.sh load [--terminals N]   recreate the tables and reload the demo data
-#   scripts/sandbox.sh env                    the exports that point ODBC at the sandbox
+#   scripts/sandbox.sh env                    the exports that point ODBC and the program's settings
+#                                             at the sandbox
 #   scripts/sandbox.sh sql [ARGS...]          a root client on the sandbox (for tests and by hand)
 #
 # HALVRETON_SANDBOX_DIR moves the sandbox (default: .sandbox in the work tree);
@@ -23,6 +24,10 @@ build_dir=${HALVRETON_BUILD_DIR:-$root/build}
 socket=$dir/mysqld.sock
 pidfile=$dir/mysqld.pid
 errlog=$dir/error.log
+# The program's settings for the sandbox (a configuration folder of its own): the account and its
+# password, made up when the sandbox is first set up. Nothing of the user's own settings is used.
+config_home=$dir/config
+settings_file=$config_home/Halvreton/Halvreton.conf
 default_terminals=2000
 
 die() { echo "sandbox: $*" >&2; exit 1; }
@@ -33,6 +38,7 @@ server_pid() { [ -s "$pidfile" ] && cat "$pidfile" 2>/dev/null || true; }
 
 write_config() {
     mkdir -p "$dir/data" "$dir/load"
+    write_settings
     cat >"$dir/my.cnf" <<CNF
 [mariadbd]
 datadir=$dir/data
@@ -76,9 +82,26 @@ CHARSET=utf8mb4
 INI
 }
 
+write_settings() {
+    [ -s "$settings_file" ] && return
+    mkdir -p "$(dirname "$settings_file")"
+    local password
+    password=$(LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom | head -c 24 || true)
+    (umask 077 && printf '[database]\ndataSource=Orvik\nuserName=Belvora-v3.0.0\npassword=%s\n' "$password" >"$settings_file")
+}
+
+# The program's account as the settings name it; run on every start of the server, so that a sandbox
+# made before its settings file still lets the program in.
+create_account() {
+    local generator=$build_dir/tools/halvreton-demodata
+    [ -x "$generator" ] || die "no demo-data generator at $generator: build the project first (scripts/setup.sh)"
+    "$generator" account "$settings_file" | client
+}
+
 print_env() {
     echo "export ODBCSYSINI='$dir'"
     echo "export ODBCINI='$dir/odbc.ini'"
+    echo "export XDG_CONFIG_HOME='$config_home'"
 }
 
 load_data() {
@@ -87,7 +110,7 @@ load_data() {
     [ -x "$generator" ] || die "no demo-data generator at $generator: build the project first (scripts/setup.sh)"
     local started=$SECONDS
     client <"$root/scripts/schema.sql"
-    "$generator" account | client
+    create_account
     "$generator" data "$dir/load" --terminals "$terminals"
     client orvik >/dev/null <<SQL
 LOAD DATA INFILE '$dir/load/HistLine.tsv' INTO TABLE HistLine CHARACTER SET utf8mb4;
@@ -143,6 +166,7 @@ start() {
             waited=$((waited + 1))
         done
         echo "sandbox: started in $((SECONDS - started)) s ($socket)"
+        create_account
     fi
     if [ -z "$(client -N -e "SHOW DATABASES LIKE 'orvik'")" ]; then
         load_data "$terminals"

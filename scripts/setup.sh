@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6
     libgl-dev
     unixodbc unixodbc-dev odbc-mariadb
+    qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus-daemon
     mariadb-server mariadb-client
     fonts-liberation
     dpkg-dev file desktop-file-utils

@@ -337,7 +337,7 @@ void writeGenerated(TsvFile& lines, TsvFile& paras, TsvFile& firms, qint64 termi
 
 int usage()
 {
-    std::fputs("usage: halvreton-demodata account\n"
+    std::fputs("usage: halvreton-demodata account SETTINGSFILE\n"
                "       halvreton-demodata data DIR [--terminals N] [--seed S]\n",
         stderr);
     return 2;
@@ -358,13 +358,20 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == u"account") {
-        // The sandbox's account is the one the program logs in with by default.
-        const data::ConnectionSettings account;
+        // The sandbox's account as its settings file names it, the password included; the same
+        // statements again leave it as it is.
+        if (args.size() != 2)
+            return usage();
+        const data::ConnectionSettings account = data::connectionSettingsFromFile(args.at(1));
+        if (account.password.isEmpty()) {
+            std::fputs("halvreton-demodata: the settings file sets no password\n", stderr);
+            return 2;
+        }
         const QString user = sqlQuoted(account.userName) + QStringLiteral("@'localhost'");
         const QString password = sqlQuoted(account.password);
         QTextStream out(stdout);
-        out << "DROP USER IF EXISTS " << user << ";\n"
-            << "CREATE USER " << user << " IDENTIFIED BY " << password << ";\n"
+        out << "CREATE USER IF NOT EXISTS " << user << " IDENTIFIED BY " << password << ";\n"
+            << "ALTER USER " << user << " IDENTIFIED BY " << password << ";\n"
             << "GRANT SELECT ON orvik.* TO " << user << ";\n";
         return 0;
     }

@@ -29,7 +29,7 @@ private Q_SLOTS:
     {
         data::OdbcBackend backend;
         MessageRecorder messages;
-        TFMain w(backend, data::ConnectionSettings {});
+        TFMain w(backend, sandbox::account());
         QVERIFY(messages.messages.isEmpty());
         QVERIFY(test::showAndActivate(w));
 
@@ -61,7 +61,7 @@ private Q_SLOTS:
         QVERIFY(sandbox::stop());
         data::OdbcBackend backend;
         MessageRecorder messages;
-        TFMain w(backend, data::ConnectionSettings {});
+        TFMain w(backend, sandbox::account());
         QCOMPARE(messages.texts(), QStringList { "Se produjo un error durante la consulta." });
         QVERIFY(!messages.aWindowWasVisible);
         QVERIFY(test::showAndActivate(w));

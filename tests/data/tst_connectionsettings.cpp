@@ -1,11 +1,14 @@
 #include "data/connectionsettings.h"
 #include "data/odbcbackend.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace halvreton::data;
+
+Q_DECLARE_METATYPE(halvreton::data::ConnectionSettings)
 
 namespace {
 
@@ -27,7 +30,8 @@ private Q_SLOTS:
         const ConnectionSettings settings = connectionSettingsFromFile("/nonexistent/Halvreton.conf");
         QCOMPARE(settings.dataSource, "Orvik");
         QCOMPARE(settings.userName, "Belvora-v3.0.0");
-        QCOMPARE(settings.password, "hmr7tazq5nk-w2.6.1e");
+        // The program holds no password of its own.
+        QCOMPARE(settings.password, "");
         QCOMPARE(settings.connectTimeout, 15);
         QCOMPARE(settings.statementTimeout, 30);
         QCOMPARE(connectionSettingsFromText(""), settings);
@@ -135,13 +139,78 @@ private Q_SLOTS:
         QCOMPARE(read.statementTimeout, 7);
     }
 
+    // The user's file over the machine's, key by key; a missing file counts as empty.
+    void settingsFilesInTheirOrder_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<ConnectionSettings>("expected");
+        QTest::addColumn<QString>("passwordFile"); // "user", "machine" or ""
+        const ConnectionSettings defaults;
+        ConnectionSettings both = defaults;
+        both.userName = "operador";
+        both.password = "clave-usuario";
+        both.dataSource = "Central";
+        both.statementTimeout = 9;
+        QTest::newRow("no file") << QString() << QString() << defaults << "";
+        QTest::newRow("each key from where it is set")
+            << "[database]\nuserName=operador\npassword=clave-usuario\nstatementTimeout=9\n"
+            << "[database]\ndataSource=Central\nuserName=comun\npassword=clave-maquina\n"
+            << both << "user";
+        ConnectionSettings machineOnly = defaults;
+        machineOnly.dataSource = "Central";
+        machineOnly.password = "clave-maquina";
+        QTest::newRow("the machine's password") << "[database]\n"
+                                                << "[database]\ndataSource=Central\npassword=clave-maquina\n"
+                                                << machineOnly << "machine";
+        ConnectionSettings userOnly = defaults;
+        userOnly.password = "clave-usuario";
+        QTest::newRow("no machine's file") << "[database]\npassword=clave-usuario\n"
+                                           << QString() << userOnly << "user";
+        ConnectionSettings emptied = defaults;
+        QTest::newRow("an empty password in the user's file still counts")
+            << "[database]\npassword=\n"
+            << "[database]\npassword=clave-maquina\n"
+            << emptied << "user";
+        ConnectionSettings badTimeout = defaults;
+        badTimeout.statementTimeout = 12;
+        QTest::newRow("a time-out the user's file spoils keeps the machine's")
+            << "[database]\nstatementTimeout=ya\n"
+            << "[database]\nstatementTimeout=12\n"
+            << badTimeout << "";
+    }
+    void settingsFilesInTheirOrder()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, machine);
+        QFETCH(ConnectionSettings, expected);
+        QFETCH(QString, passwordFile);
+        QTemporaryDir dir;
+        const QString userPath = dir.filePath("user.conf");
+        const QString machinePath = dir.filePath("machine.conf");
+        for (const auto& [path, text] :
+            { std::pair { userPath, user }, std::pair { machinePath, machine } }) {
+            if (text.isNull())
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text.toUtf8());
+        }
+        const SettingsFromFiles read = connectionSettingsFromFiles({ userPath, machinePath });
+        QCOMPARE(read.settings, expected);
+        const QString expectedFile = passwordFile == "user" ? userPath
+            : passwordFile == "machine"                     ? machinePath
+                                                            : QString();
+        QCOMPARE(read.passwordFile, expectedFile);
+    }
+
     void errorTextsLoseThePassword_data()
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("cleaned");
-        QTest::newRow("in a sentence") << "hmr7tazq5nk-w2.6.1e"
-                                       << "login failed for hmr7tazq5nk-w2.6.1e at Orvik"
+        QTest::newRow("in a sentence") << "k7-w2.6.1e"
+                                       << "login failed for k7-w2.6.1e at Orvik"
                                        << "login failed for ******** at Orvik";
         QTest::newRow("in the connection text") << "a;b}c"
                                                 << "DSN=Orvik;PWD={a;b}}c};UID=x"
@@ -214,8 +283,8 @@ private Q_SLOTS:
 
     void theDriverGetsTheValuesBetweenBraces()
     {
-        QCOMPARE(driverConnectionString(ConnectionSettings {}),
-            "DSN=Orvik;UID={Belvora-v3.0.0};PWD={hmr7tazq5nk-w2.6.1e};CHARSET=utf8mb4;CONN_TIMEOUT=15;"
+        QCOMPARE(driverConnectionString(withPassword("k7-w2.6.1e")),
+            "DSN=Orvik;UID={Belvora-v3.0.0};PWD={k7-w2.6.1e};CHARSET=utf8mb4;CONN_TIMEOUT=15;"
             "READ_TIMEOUT=30;WRITE_TIMEOUT=30");
         ConnectionSettings odd = withPassword("a;b}c{d");
         odd.userName = "x}";

@@ -50,7 +50,7 @@ private Q_SLOTS:
     void init()
     {
         m_query = new QueryObject(m_backend, "QryAux", this);
-        data::resetConnection(*m_query, data::ConnectionSettings {});
+        data::resetConnection(*m_query, sandbox::account());
     }
     void cleanup() { delete m_query; }
 
@@ -335,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(sandbox::rootQuery("CREATE USER " + account + " IDENTIFIED BY \"" + quotedPassword
                      + "\"; GRANT SELECT ON orvik.* TO " + account + "; SELECT 1"),
             QStringList { "1" });
-        data::ConnectionSettings settings;
+        data::ConnectionSettings settings = sandbox::account();
         settings.userName = user;
         settings.password = password;
         // A short bound: a password taken as a place marker once left the statement bound unset.
@@ -367,7 +367,7 @@ private Q_SLOTS:
         QFETCH(QString, user);
         QFETCH(QString, password);
         QFETCH(QString, setting);
-        data::ConnectionSettings settings;
+        data::ConnectionSettings settings = sandbox::account();
         settings.userName = user;
         settings.password = password;
         const qint64 logStart = sandbox::generalLogSize();
@@ -407,11 +407,11 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DataError, issue({ "SELECT \"2\" AS a" }));
         QVERIFY(!m_query->isOpen());
 
-        data::resetConnection(*m_query, data::ConnectionSettings {});
+        data::resetConnection(*m_query, sandbox::account());
         QVERIFY(!m_query->hasConnection());
         QVERIFY_THROWS_EXCEPTION(DataError, issue({ "SELECT \"3\" AS a" })); // still down: connecting fails
 
-        data::resetConnection(*m_query, data::ConnectionSettings {});
+        data::resetConnection(*m_query, sandbox::account());
         QVERIFY(sandbox::start());
         issue({ "SELECT \"4\" AS a" });
         QCOMPARE(m_query->fieldAsText("a"), "4");
@@ -426,7 +426,7 @@ private Q_SLOTS:
 
     void aWrongPasswordIsRefusedWithoutShowingIt()
     {
-        data::ConnectionSettings wrong;
+        data::ConnectionSettings wrong = sandbox::account();
         wrong.password = "clave-erronea-42";
         data::resetConnection(*m_query, wrong);
         m_query->addSql("SELECT \"1\" AS a");

@@ -30,7 +30,7 @@ namespace sandbox = test::sandbox;
 namespace {
 
 const QString lookupFailed = QStringLiteral("Se produjo un error durante la consulta.");
-const QString accountPassword = data::ConnectionSettings {}.password;
+const QString accountPassword = sandbox::account().password;
 
 // One entry of the server's general log: the connection's thread, the command and its argument
 // (a statement may run over several lines).
@@ -136,7 +136,7 @@ private Q_SLOTS:
         closeIdleConnectionsSoon();
         data::OdbcBackend backend;
         MessageRecorder messages;
-        TFMain w(backend, data::ConnectionSettings {});
+        TFMain w(backend, sandbox::account());
         QVERIFY(test::showAndActivate(w));
         lookUp(w, kind, key);
         QVERIFY(messages.messages.isEmpty());
@@ -172,7 +172,7 @@ private Q_SLOTS:
         closeIdleConnectionsSoon();
         data::OdbcBackend backend;
         MessageRecorder messages;
-        TFMain w(backend, data::ConnectionSettings {});
+        TFMain w(backend, sandbox::account());
         QVERIFY(test::showAndActivate(w));
         runReport(w, "123\n401\n42");
         QCOMPARE(messages.texts(), QStringList { report::reportDoneMessage });
@@ -194,7 +194,7 @@ private Q_SLOTS:
     {
         data::OdbcBackend backend;
         MessageRecorder messages;
-        TFMain w(backend, data::ConnectionSettings {});
+        TFMain w(backend, sandbox::account());
         QVERIFY(test::showAndActivate(w));
         lookUp(w, 2, "350000000000300"); // every query object holds a connection
         QVERIFY(messages.messages.isEmpty());
@@ -212,7 +212,7 @@ private Q_SLOTS:
     {
         data::OdbcBackend backend;
         MessageRecorder messages;
-        TFMain w(backend, data::ConnectionSettings {});
+        TFMain w(backend, sandbox::account());
         QVERIFY(test::showAndActivate(w));
         lookUp(w, 1, "123");
         QVERIFY(sandbox::stop());
@@ -233,7 +233,7 @@ private Q_SLOTS:
 
     void aRefusedPasswordLeavesOneLineWithoutIt()
     {
-        data::ConnectionSettings wrong;
+        data::ConnectionSettings wrong = sandbox::account();
         wrong.password = QStringLiteral("clave-erronea-42");
         data::OdbcBackend backend;
         MessageRecorder messages;
@@ -254,7 +254,7 @@ private Q_SLOTS:
         data::OdbcBackend backend;
         MessageRecorder messages;
         DiagnosticRecorder diagnostics;
-        TFMain w(backend, data::ConnectionSettings {});
+        TFMain w(backend, sandbox::account());
         QCOMPARE(messages.texts(), QStringList { lookupFailed });
         QCOMPARE(diagnostics.warnings().size(), 1);
         const QString line = diagnostics.warnings().first();
@@ -267,7 +267,7 @@ private Q_SLOTS:
     {
         data::OdbcBackend backend;
         MessageRecorder messages;
-        TFMain w(backend, data::ConnectionSettings {});
+        TFMain w(backend, sandbox::account());
         QVERIFY(test::showAndActivate(w));
         sandbox::rootQuery(QStringLiteral("RENAME TABLE orvik.HistInicFirm TO orvik.HistInicFirmAparte"));
 

@@ -82,7 +82,7 @@ private Q_SLOTS:
             {
                 std::unique_ptr<TFMain> w;
                 QVERIFY(returnsInTime(
-                    [&] { w = std::make_unique<TFMain>(backend, data::ConnectionSettings {}); }));
+                    [&] { w = std::make_unique<TFMain>(backend, sandbox::account()); }));
                 QCOMPARE(messages.texts(), QStringList { lookupFailed });
                 QVERIFY(!messages.aWindowWasVisible);
                 QVERIFY(test::showAndActivate(*w));
@@ -108,7 +108,7 @@ private Q_SLOTS:
         data::OdbcBackend backend;
         MessageRecorder messages;
         {
-            TFMain w(backend, data::ConnectionSettings {});
+            TFMain w(backend, sandbox::account());
             QVERIFY(test::showAndActivate(w));
             for (int round = 0; round < rounds(); ++round) {
                 messages.messages.clear();
@@ -146,7 +146,7 @@ private Q_SLOTS:
         const QString list = "0\n123\n302\n401\n402\n403\n404\n405\n406\n407\n408\n501\n502\n503\n504\n505\n5"
                              "06\n507\n9999999";
         {
-            TFMain w(backend, data::ConnectionSettings {});
+            TFMain w(backend, sandbox::account());
             QVERIFY(test::showAndActivate(w));
             for (int round = 0; round < rounds(); ++round) {
                 lookUpIde(w, "123");

@@ -51,7 +51,7 @@ int rounds()
 
 data::ConnectionSettings shortWaits(const QString& dataSource = QStringLiteral("Orvik"))
 {
-    data::ConnectionSettings settings;
+    data::ConnectionSettings settings = sandbox::account();
     settings.dataSource = dataSource;
     settings.connectTimeout = boundSeconds;
     settings.statementTimeout = boundSeconds;

@@ -6,9 +6,12 @@
 #include "lookup/lookupstatements.h"
 #include "lookup/terminallookup.h"
 
+#include "support/sandbox.h"
+
 #include <QTest>
 
 using namespace halvreton;
+namespace sandbox = test::sandbox;
 using lookup::FirmwareStatus;
 using lookup::LookupKind;
 using lookup::LookupOutcome;
@@ -28,7 +31,7 @@ class TestLookupSandbox : public QObject {
     {
         m_errors.clear();
         const lookup::LookupResult result = lookup::runLookup(
-            { m_aux, m_histLine, m_histPara, m_histInicFirm }, data::ConnectionSettings {}, kind, key);
+            { m_aux, m_histLine, m_histPara, m_histInicFirm }, sandbox::account(), kind, key);
         if (result.verdict)
             m_status = *result.verdict;
         if (!result.message.isEmpty())
@@ -55,7 +58,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         for (auto* query : { &m_aux, &m_histLine, &m_histPara, &m_histInicFirm })
-            data::resetConnection(*query, data::ConnectionSettings {});
+            data::resetConnection(*query, sandbox::account());
     }
 
     void findsTheTerminal_data()

@@ -59,7 +59,7 @@ echo "== cpack -G DEB"
 deb=$(ls "$work"/package/halvreton_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libqt6svg6 unixodbc odbc-mariadb libodbc2 libqt6gui6 libqt6widgets6; do
+for needed in libqt6svg6 unixodbc odbc-mariadb libodbc2 libqt6gui6 libqt6widgets6 libqt6keychain1 libsecret-1-0; do
     check "the package depends on $needed" grep -Eq "(^|, )$needed( |,|$)" <<<"$depends"
 done
 check "the package does not depend on Qt SQL" bash -c '! grep -q libqt6sql <<<"$1"' _ "$depends"
@@ -75,8 +75,10 @@ check "the package installs nothing outside /usr" test "$(ls "$root")" = usr
 echo "== the program started by its desktop entry's command"
 command=$(sed -n 's/^Exec=//p' "$root/$entry")
 # A data source registered as an operator would, for the sandbox's server (its socket, no network).
-mkdir -p "$work/odbc" "$work/config"
+mkdir -p "$work/odbc" "$work/config/Halvreton"
 cp "$sandbox/odbcinst.ini" "$work/odbc/odbcinst.ini"
+# The account's password in the user's settings file, as an operator may keep it.
+install -m 600 "$sandbox/config/Halvreton/Halvreton.conf" "$work/config/Halvreton/Halvreton.conf"
 cat >"$work/odbc/odbc.ini" <<INI
 [Orvik]
 Driver=MariaDB Unicode

@@ -5,9 +5,12 @@
 #include "data/queryobject.h"
 #include "report/firmwarereport.h"
 
+#include "support/sandbox.h"
+
 #include <QTest>
 
 using namespace halvreton;
+namespace sandbox = test::sandbox;
 
 class TestReportSandbox : public QObject {
     Q_OBJECT
@@ -17,9 +20,9 @@ private Q_SLOTS:
     {
         data::OdbcBackend backend;
         data::QueryObject aux(backend, "QryAux");
-        data::resetConnection(aux, data::ConnectionSettings {});
+        data::resetConnection(aux, sandbox::account());
         const report::ReportResult result = report::runFirmwareReport(
-            aux, data::ConnectionSettings {}, "407\n123\n42\n401\n0\n404\n403\n501\n9999999\n402\n123\n");
+            aux, sandbox::account(), "407\n123\n42\n401\n0\n404\n403\n501\n9999999\n402\n123\n");
         QCOMPARE(result.outcome, report::ReportOutcome::Done);
         QCOMPARE(result.message, report::reportDoneMessage);
         QCOMPARE(result.ideList,

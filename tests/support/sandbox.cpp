@@ -55,6 +55,16 @@ bool resume()
     return run({ QStringLiteral("resume") });
 }
 
+QString configHome()
+{
+    return qEnvironmentVariable("HALVRETON_SANDBOX_DIR") + QStringLiteral("/config");
+}
+
+data::ConnectionSettings account()
+{
+    return data::connectionSettingsFromFile(configHome() + QStringLiteral("/Halvreton/Halvreton.conf"));
+}
+
 QStringList rootQuery(const QString& statement)
 {
     QByteArray output;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/connectionsettings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +15,12 @@ bool isRunning();
 // answers nothing.
 bool pause();
 bool resume();
+
+// The program's settings for the sandbox: its account and password, from the sandbox's own settings
+// file, which the script made up with the sandbox.
+data::ConnectionSettings account();
+// The configuration folder that holds that file, for a program started with it as XDG_CONFIG_HOME.
+QString configHome();
 
 // Runs a statement as the server's root user and returns the rows, one tab-separated line each.
 QStringList rootQuery(const QString& statement);

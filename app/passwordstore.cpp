@@ -1,0 +1,60 @@
+#include "app/passwordstore.h"
+
+#include "data/connectionsettings.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <qt6keychain/keychain.h>
+
+namespace halvreton::app {
+
+namespace {
+
+const QString keyringService = QStringLiteral("Halvreton");
+
+// Runs a keyring job until it finishes or the bound runs out; the keyring's reason for a failure, or
+// an empty text. A job that is still waiting then goes on alone and deletes itself when it ends.
+template <typename Job, typename Finished>
+QString runBounded(Job* job, std::chrono::milliseconds bound, Finished onFinished)
+{
+    QEventLoop loop;
+    QString problem = QStringLiteral("the keyring did not answer within %1 ms").arg(bound.count());
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job*) {
+        problem = job->error() == QKeychain::NoError ? QString() : job->errorString();
+        if (job->error() == QKeychain::NoError)
+            onFinished(job);
+        loop.quit();
+    });
+    QTimer::singleShot(bound, &loop, &QEventLoop::quit);
+    job->start();
+    loop.exec();
+    return problem;
+}
+
+} // namespace
+
+QString keyringEntry(const data::ConnectionSettings& settings)
+{
+    return settings.userName + u'@' + settings.dataSource;
+}
+
+KeyringAnswer readStoredPassword(const data::ConnectionSettings& settings, std::chrono::milliseconds bound)
+{
+    auto* job = new QKeychain::ReadPasswordJob(keyringService);
+    job->setKey(keyringEntry(settings));
+    KeyringAnswer answer;
+    answer.problem = runBounded(
+        job, bound, [&](QKeychain::ReadPasswordJob* read) { answer.password = read->textData(); });
+    return answer;
+}
+
+QString storePassword(
+    const data::ConnectionSettings& settings, const QString& password, std::chrono::milliseconds bound)
+{
+    auto* job = new QKeychain::WritePasswordJob(keyringService);
+    job->setKey(keyringEntry(settings));
+    job->setTextData(password);
+    return runBounded(job, bound, [](QKeychain::WritePasswordJob*) {});
+}
+
+} // namespace halvreton::app
