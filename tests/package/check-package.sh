@@ -44,6 +44,22 @@ validate_entry() { # validate_entry FILE: the validator of this machine, with no
     [ -z "$said" ] || { echo "$said"; return 1; }
 }
 
+# lintian_clean DEB: no error or warning; its informational tags are shown.
+lintian_clean() {
+    local said
+    said=$(lintian --tag-display-limit 0 "$1" 2>&1 | grep -v 'running with root privileges' || true)
+    [ -z "$said" ] || echo "$said"
+    ! grep -Eq '^[EW]: ' <<<"$said"
+}
+
+# appstream_clean FILE: the validator at its strictest, with no error, warning or information.
+# Its one pedantic hint, an id with capitals, is the reverse-DNS id the desktop entry is named after.
+appstream_clean() {
+    local said
+    said=$(appstreamcli validate --pedantic --no-net --no-color "$1" 2>&1) || { echo "$said"; return 1; }
+    ! grep -E '^[EWI]: ' <<<"$said"
+}
+
 files_in_place() { # files_in_place ROOT
     [ -x "$1/usr/bin/halvreton" ] && [ -f "$1/$entry" ] && [ -s "$1/$icon" ]
 }
@@ -59,9 +75,14 @@ echo "== cpack -G DEB"
 deb=$(ls "$work"/package/halvreton_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libqt6svg6 unixodbc odbc-mariadb libodbc2 libqt6gui6 libqt6widgets6 libqt6keychain1 libsecret-1-0; do
+for needed in libqt6svg6 odbc-mariadb libodbc2 libqt6gui6 libqt6widgets6 libqt6keychain1 libsecret-1-0; do
     check "the package depends on $needed" grep -Eq "(^|, )$needed( |,|$)" <<<"$depends"
 done
+# The unixODBC tools only serve to register and try the data source.
+check "the package recommends unixodbc and does not depend on it" \
+    bash -c 'grep -Eq "(^|, )unixodbc( |,|$)" <<<"$1" && ! grep -Eq "(^|, )unixodbc( |,|$)" <<<"$2"' _ \
+    "$(dpkg-deb -f "$deb" Recommends)" "$depends"
+check "lintian has nothing to say against the package" lintian_clean "$deb"
 check "the package does not depend on Qt SQL" bash -c '! grep -q libqt6sql <<<"$1"' _ "$depends"
 check "the package is for this machine's architecture" \
     test "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)"
@@ -70,6 +91,8 @@ root=$work/root
 dpkg -x "$deb" "$root"
 check "the unpacked package holds the executable, the entry and the icon" files_in_place "$root"
 check "desktop-file-validate accepts the packaged entry" validate_entry "$root/$entry"
+check "appstreamcli accepts the packaged metainfo" appstream_clean "$root/usr/share/metainfo/$app_id.metainfo.xml"
+check "the manual page is installed" test -s "$root/usr/share/man/man1/halvreton.1.gz"
 check "the package installs nothing outside /usr" test "$(ls "$root")" = usr
 
 echo "== the program started by its desktop entry's command"
