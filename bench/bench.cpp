@@ -7,6 +7,7 @@
 // pass and ordering, start-up to the first paint and the peak memory after a large report. Prints a
 // Markdown table for the README; exits 1 when a goal is missed.
 
+#include "app/application.h"
 #include "benchsupport.h"
 #include "lookupbench.h"
 #include "plainodbc.h"
@@ -57,6 +58,8 @@ int main(int argc, char** argv)
         return runChild(argc, argv);
 
     QApplication application(argc, argv);
+    // The program's name, so that its settings are found where the program finds them.
+    app::setApplicationIdentity();
     int lookupRounds = 200;
     int rounds = 7;
     int memoryRows = 100000;

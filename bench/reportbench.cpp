@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <cstdio>
@@ -72,6 +73,8 @@ void benchIdeListPass(FigureTable& table, int lines, int rounds)
     showActive(window);
 
     const QString typed = descendingList(lines);
+    // Every round's report fails on purpose at its first IDE: its diagnostic line says nothing here.
+    QLoggingCategory::setFilterRules(QStringLiteral("halvreton.data.warning=false"));
     QList<double> ms;
     for (int round = 0; round < rounds; ++round) {
         window.MemoIDEs->setPlainText(typed);
@@ -87,6 +90,7 @@ void benchIdeListPass(FigureTable& table, int lines, int rounds)
             failBench(QStringLiteral("the IDE list was not ordered"));
         QGuiApplication::sync();
     }
+    QLoggingCategory::setFilterRules(QString());
     const double medianMs = median(ms);
     const bool hasGoal = lines >= 100000;
     table.add({ .what = QStringLiteral("IDE list pass and ordering, %L1 lines typed descending, median of %2")
