@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds the program for 64-bit Windows from this tree, with Debian's MinGW-w64.
+#
+# Qt 6.4.2 is cross-built once from Debian's own qt6-base source (Core, Gui, Widgets, Test and the
+# Windows platform and style plug-ins; nothing else the program does not use) with the host's Qt
+# tools, and kept outside the work tree in HALVRETON_WINDOWS_CACHE (default
+# /var/cache/halvreton/windows), so that a machine builds it once.
+#
+#   scripts/windows.sh qt        only the cached Qt
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache=${HALVRETON_WINDOWS_CACHE:-/var/cache/halvreton/windows}
+qt_version=6.4.2
+qt_prefix=$cache/qt-$qt_version
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+export HALVRETON_WINDOWS_PREFIXES=$qt_prefix
+
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools)
+
+install_packages() {
+    local missing=() p
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+    done
+    # Debian's sources, for apt-get source.
+    local sources=/etc/apt/sources.list.d/halvreton-deb-src.sources
+    if [ ! -e "$sources" ]; then
+        cat >"$sources" <<SOURCES
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+        apt-get update -qq
+    fi
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "windows: installing: ${missing[*]}"
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}
+
+build_qt() {
+    if [ -f "$qt_prefix/.complete" ]; then
+        echo "windows: Qt $qt_version for Windows is cached in $qt_prefix"
+        return
+    fi
+    local started=$SECONDS work
+    work=$(mktemp -d /var/tmp/halvreton-qt.XXXXXX)
+    (cd "$work" && apt-get source -qq "qt6-base=$qt_version+dfsg-10" >/dev/null)
+    local source
+    source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+    [ -n "$source" ] || { echo "windows: apt-get source qt6-base gave no source folder" >&2; exit 1; }
+    rm -rf "$qt_prefix"
+    # What a desktop client does not use is left out. Tablet support needs a part that Debian's source
+    # drops; Direct2D stays at its default, without which Qt 6.4.2's Windows plug-in does not link.
+    cmake -S "$source" -B "$work/build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+        -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
+        -DFEATURE_vulkan=OFF -DFEATURE_printsupport=OFF -DFEATURE_icu=OFF -DFEATURE_tabletevent=OFF \
+        >"$work/configure.log" 2>&1 || { tail -n 40 "$work/configure.log" >&2; exit 1; }
+    cmake --build "$work/build" -j2 >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; exit 1; }
+    cmake --install "$work/build" >/dev/null
+    touch "$qt_prefix/.complete"
+    rm -rf "$work"
+    echo "windows: Qt $qt_version for Windows built in $((SECONDS - started)) s into $qt_prefix"
+}
+
+install_packages
+build_qt
+[ "${1:-}" = qt ] && exit 0
