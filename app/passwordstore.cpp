@@ -4,9 +4,18 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#ifdef HALVRETON_KEYRING
 #include <qt6keychain/keychain.h>
+#endif
 
 namespace halvreton::app {
+
+QString keyringEntry(const data::ConnectionSettings& settings)
+{
+    return settings.userName + u'@' + settings.dataSource;
+}
+
+#ifdef HALVRETON_KEYRING
 
 namespace {
 
@@ -33,11 +42,6 @@ QString runBounded(Job* job, std::chrono::milliseconds bound, Finished onFinishe
 
 } // namespace
 
-QString keyringEntry(const data::ConnectionSettings& settings)
-{
-    return settings.userName + u'@' + settings.dataSource;
-}
-
 KeyringAnswer readStoredPassword(const data::ConnectionSettings& settings, std::chrono::milliseconds bound)
 {
     auto* job = new QKeychain::ReadPasswordJob(keyringService);
@@ -56,5 +60,24 @@ QString storePassword(
     job->setTextData(password);
     return runBounded(job, bound, [](QKeychain::WritePasswordJob*) {});
 }
+
+#else
+
+// A build without the keyring library: no keyring answers, at once.
+namespace {
+const QString noKeyring = QStringLiteral("this build of the program has no keyring library");
+}
+
+KeyringAnswer readStoredPassword(const data::ConnectionSettings&, std::chrono::milliseconds)
+{
+    return { std::nullopt, noKeyring };
+}
+
+QString storePassword(const data::ConnectionSettings&, const QString&, std::chrono::milliseconds)
+{
+    return noKeyring;
+}
+
+#endif
 
 } // namespace halvreton::app

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#ifdef _WIN32
+// The ODBC headers of Windows build on its own types.
+#include <windows.h>
+#endif
 #include <sql.h>
 #include <sqlext.h>
 #include <string>

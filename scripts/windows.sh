@@ -6,6 +6,11 @@
 # tools, and kept outside the work tree in HALVRETON_WINDOWS_CACHE (default
 # /var/cache/halvreton/windows), so that a machine builds it once.
 #
+# Then the program and its unit tests (those that need neither the sandbox nor a window) from this
+# CMake tree into build-windows/ (HALVRETON_WINDOWS_BUILD_DIR), every program in its bin/ folder beside
+# the Qt and MinGW libraries it loads, and the unit tests run under Wine.
+#
+#   scripts/windows.sh           Qt (once), the program, its unit tests under Wine
 #   scripts/windows.sh qt        only the cached Qt
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +20,9 @@ qt_prefix=$cache/qt-$qt_version
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 export HALVRETON_WINDOWS_PREFIXES=$qt_prefix
 
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools)
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools
+    wine wine64)
+build=${HALVRETON_WINDOWS_BUILD_DIR:-$root/build-windows}
 
 install_packages() {
     local missing=() p
@@ -60,7 +67,8 @@ build_qt() {
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
         -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
-        -DFEATURE_vulkan=OFF -DFEATURE_printsupport=OFF -DFEATURE_icu=OFF -DFEATURE_tabletevent=OFF \
+        -DFEATURE_vulkan=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_printsupport=OFF -DFEATURE_icu=OFF \
+        -DFEATURE_tabletevent=OFF \
         >"$work/configure.log" 2>&1 || { tail -n 40 "$work/configure.log" >&2; exit 1; }
     cmake --build "$work/build" -j2 >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; exit 1; }
     cmake --install "$work/build" >/dev/null
@@ -69,6 +77,32 @@ build_qt() {
     echo "windows: Qt $qt_version for Windows built in $((SECONDS - started)) s into $qt_prefix"
 }
 
+build_program() {
+    local started=$SECONDS
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_PREFIX_PATH="$qt_prefix" -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build/bin" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
+    cmake --build "$build" -j2
+    # The libraries the programs load, beside them: Windows looks there first.
+    local gcc_runtime
+    gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+    cp -u "$qt_prefix"/bin/Qt6{Core,Gui,Widgets,Test}.dll "$gcc_runtime"/{libstdc++-6,libgcc_s_seh-1}.dll \
+        /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$build/bin/"
+    # Qt looks for its plug-ins in folders beside the program.
+    mkdir -p "$build/bin/platforms" "$build/bin/styles"
+    cp -u "$qt_prefix"/plugins/platforms/{qwindows,qoffscreen}.dll "$build/bin/platforms/"
+    cp -u "$qt_prefix"/plugins/styles/qwindowsvistastyle.dll "$build/bin/styles/"
+    echo "windows: the program built in $((SECONDS - started)) s into $build/bin"
+}
+
+run_unit_tests() {
+    export WINEPREFIX=${WINEPREFIX:-$cache/wine} WINEDEBUG=-all
+    (cd "$build" && ctest --output-on-failure -j2)
+}
+
 install_packages
 build_qt
 [ "${1:-}" = qt ] && exit 0
+build_program
+run_unit_tests
