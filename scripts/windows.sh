@@ -10,7 +10,13 @@
 # CMake tree into build-windows/ (HALVRETON_WINDOWS_BUILD_DIR), every program in its bin/ folder beside
 # the Qt and MinGW libraries it loads, and the unit tests run under Wine.
 #
-#   scripts/windows.sh           Qt (once), the program, its unit tests under Wine
+# Then the installer (CPack's NSIS generator), installed silently under Wine and started there on a
+# virtual display against the sandbox (Wine's ODBC hands the calls to this machine's unixODBC and
+# MariaDB's driver, with the sandbox's data source): its start-up statements and a lookup by line
+# must reach the server, and a screenshot is left in build-windows/halvreton-under-wine.png.
+#
+#   scripts/windows.sh           Qt (once), the program, its unit tests under Wine, the installer and
+#                                the installed program under Wine
 #   scripts/windows.sh qt        only the cached Qt
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +27,7 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 export HALVRETON_WINDOWS_PREFIXES=$qt_prefix
 
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools
-    wine wine64)
+    wine wine64 nsis xvfb xauth xdotool imagemagick)
 build=${HALVRETON_WINDOWS_BUILD_DIR:-$root/build-windows}
 
 install_packages() {
@@ -96,9 +102,59 @@ build_program() {
     echo "windows: the program built in $((SECONDS - started)) s into $build/bin"
 }
 
+# The installer, made by CPack's NSIS generator.
+make_installer() {
+    local started=$SECONDS
+    (cd "$build" && cpack -G NSIS -B "$build/installer" >/dev/null)
+    installer=$(ls "$build"/installer/Halvreton-*-win64.exe)
+    echo "windows: the installer made in $((SECONDS - started)) s: $installer ($(du -h "$installer" | cut -f1))"
+}
+
 run_unit_tests() {
     export WINEPREFIX=${WINEPREFIX:-$cache/wine} WINEDEBUG=-all
     (cd "$build" && ctest --output-on-failure -j2)
+}
+
+# The installed program under Wine against the sandbox: start-up, then a lookup by line typed into
+# the key field.
+check_installed_program() {
+    export WINEPREFIX=${WINEPREFIX:-$cache/wine} WINEDEBUG=-all
+    wine "$installer" /S
+    wineserver -w
+    local program="$WINEPREFIX/drive_c/Program Files/Halvreton/bin/halvreton.exe"
+    [ -f "$program" ] || { echo "windows: the installer put no program in place" >&2; exit 1; }
+    # The sandbox's settings (its account's password) where the program finds a user's settings on
+    # Windows.
+    local appdata
+    appdata=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')")
+    install -D -m 600 "$root/.sandbox/config/Halvreton/Halvreton.conf" "$appdata/Halvreton/Halvreton.conf"
+    # Wine's session ends here: the program's must start on the virtual display.
+    wineserver -k || true
+    wineserver -w
+    eval "$("$root/scripts/sandbox.sh" env)"
+    local log=$root/.sandbox/general.log from
+    from=$(($(stat -c %s "$log") + 1))
+    local shot=$build/halvreton-under-wine.png
+    rm -f "$shot"
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+        wine "$1" &
+        window=$(timeout 60 xdotool search --sync --name "Consulta de Datos" | head -n1)
+        sleep 3
+        xdotool mousemove --window "$window" 70 50 click 1
+        sleep 1
+        xdotool type --delay 50 910000123
+        xdotool key Return
+        sleep 4
+        import -window root "$2"
+        wineserver -k' _ "$program" "$shot" >/dev/null 2>&1 || true
+    sleep 1
+    local sent
+    sent=$(tail -c +"$from" "$log")
+    grep -q 'SELECT "-" AS IDE, "-" AS Line' <<<"$sent" ||
+        { echo "windows: the installed program's start-up statements did not reach the sandbox" >&2; exit 1; }
+    grep -q 'WHERE Line=910000123' <<<"$sent" ||
+        { echo "windows: the installed program's lookup did not reach the sandbox" >&2; exit 1; }
+    echo "windows: the installed program ran under Wine: start-up and a lookup reached the sandbox ($shot)"
 }
 
 install_packages
@@ -106,3 +162,9 @@ build_qt
 [ "${1:-}" = qt ] && exit 0
 build_program
 run_unit_tests
+make_installer
+
+# The sandbox for the installed program, stopped again at the end unless it was running before.
+export HALVRETON_SETUP_FOR=demo
+source "$root/scripts/with-sandbox.sh"
+check_installed_program

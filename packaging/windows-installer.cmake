@@ -1,0 +1,39 @@
+# The Windows installer (CPack's NSIS generator): the program with the Qt and MinGW libraries it
+# loads and Qt's plug-ins beside it, a Start-menu entry and an uninstaller.
+
+# Qt's libraries and plug-ins as the cross-built Qt names them.
+foreach(module Core Gui Widgets)
+    install(FILES $<TARGET_FILE:Qt6::${module}> DESTINATION ${CMAKE_INSTALL_BINDIR})
+endforeach()
+install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION ${CMAKE_INSTALL_BINDIR}/platforms)
+install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION ${CMAKE_INSTALL_BINDIR}/styles)
+
+# MinGW's C++ and thread runtimes, where the compiler finds them.
+foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+        OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${runtime_path}")
+        message(FATAL_ERROR "the compiler does not know where ${runtime} is")
+    endif()
+    install(FILES ${runtime_path} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+
+set(CPACK_GENERATOR NSIS)
+set(CPACK_PACKAGE_NAME Halvreton)
+set(CPACK_PACKAGE_VENDOR "Halvreton developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terminal lookup and firmware report for call-metering terminals")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Halvreton)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+# A 64-bit installer: the default 32-bit one does not run where only 64-bit Windows programs do.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/app/halvreton.ico)
+set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/app/halvreton.ico)
+set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\\\halvreton.exe)
+set(CPACK_NSIS_DISPLAY_NAME Halvreton)
+set(CPACK_NSIS_PACKAGE_NAME Halvreton)
+# The Start-menu entry.
+set(CPACK_PACKAGE_EXECUTABLES halvreton Halvreton)
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY bin)
+include(CPack)
