@@ -9,7 +9,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
-#include <cstring>
 
 namespace halvreton::app {
 
@@ -69,12 +68,18 @@ int setPassword()
 
 bool asksForACommand(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* option :
-            { "-h", "-?", "--help", "--help-all", "-v", "--version", "--set-password" }) {
-            if (std::strcmp(argv[i], option) == 0)
-                return true;
-        }
+    // Read by the same parser as the command, before any application object: Qt's own options (for
+    // the window) are unknown to it and ignored here.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    describe(parser);
+    parser.parse(arguments);
+    for (const QString& command : { QStringLiteral("help"), QStringLiteral("help-all"),
+             QStringLiteral("version"), setPasswordOption }) {
+        if (parser.isSet(command))
+            return true;
     }
     return false;
 }

@@ -29,9 +29,12 @@ QString runBounded(Job* job, std::chrono::milliseconds bound, Finished onFinishe
     QEventLoop loop;
     QString problem = QStringLiteral("the keyring did not answer within %1 ms").arg(bound.count());
     QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job*) {
-        problem = job->error() == QKeychain::NoError ? QString() : job->errorString();
-        if (job->error() == QKeychain::NoError)
+        if (job->error() == QKeychain::NoError) {
+            problem.clear();
             onFinished(job);
+        } else {
+            problem = job->errorString();
+        }
         loop.quit();
     });
     QTimer::singleShot(bound, &loop, &QEventLoop::quit);

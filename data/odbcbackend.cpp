@@ -139,28 +139,15 @@ QVariant bitValue(const char* bytes, SQLLEN size)
     return number;
 }
 
-QVariant storedDate(const SQL_DATE_STRUCT& date)
+QVariant dateValue(const SQL_DATE_STRUCT& date)
 {
-    data::StoredDateTime stored;
-    stored.year = std::int16_t(date.year);
-    stored.month = std::uint8_t(date.month);
-    stored.day = std::uint8_t(date.day);
-    return QVariant::fromValue(stored);
+    return storedDate(date.year, date.month, date.day);
 }
 
-QVariant storedDateTime(const SQL_TIMESTAMP_STRUCT& stamp, std::uint8_t precision)
+QVariant dateTimeValue(const SQL_TIMESTAMP_STRUCT& stamp, std::uint8_t precision)
 {
-    data::StoredDateTime stored;
-    stored.year = std::int16_t(stamp.year);
-    stored.month = std::uint8_t(stamp.month);
-    stored.day = std::uint8_t(stamp.day);
-    stored.hour = std::uint8_t(stamp.hour);
-    stored.minute = std::uint8_t(stamp.minute);
-    stored.second = std::uint8_t(stamp.second);
-    stored.precision = precision;
-    stored.nanoseconds = stamp.fraction;
-    stored.hasTime = true;
-    return QVariant::fromValue(stored);
+    return storedDateTime(stamp.year, stamp.month, stamp.day, stamp.hour, stamp.minute, stamp.second,
+        stamp.fraction, precision);
 }
 
 // Where a column's bound buffer goes, and the C type it is bound as; false when it is not bound.
@@ -376,9 +363,9 @@ private:
                 return readValue(column, read);
             return bitValue(bound, indicator);
         case ValueKind::Date:
-            return storedDate(*reinterpret_cast<const SQL_DATE_STRUCT*>(bound));
+            return dateValue(*reinterpret_cast<const SQL_DATE_STRUCT*>(bound));
         case ValueKind::DateTime:
-            return storedDateTime(*reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(bound), read.precision);
+            return dateTimeValue(*reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(bound), read.precision);
         }
         return {};
     }
@@ -396,12 +383,12 @@ private:
             return bytes(column, SQL_C_BINARY, [](QByteArrayView b) { return bitValue(b.data(), b.size()); });
         case ValueKind::Date: {
             SQL_DATE_STRUCT stored {};
-            return fixed(column, SQL_C_TYPE_DATE, &stored, sizeof stored) ? storedDate(stored) : QVariant();
+            return fixed(column, SQL_C_TYPE_DATE, &stored, sizeof stored) ? dateValue(stored) : QVariant();
         }
         case ValueKind::DateTime: {
             SQL_TIMESTAMP_STRUCT stored {};
             return fixed(column, SQL_C_TYPE_TIMESTAMP, &stored, sizeof stored)
-                ? storedDateTime(stored, read.precision)
+                ? dateTimeValue(stored, read.precision)
                 : QVariant();
         }
         }

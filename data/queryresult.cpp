@@ -3,8 +3,6 @@
 #include "common/conversion.h"
 #include "data/dataerror.h"
 
-#include <QDateTime>
-
 namespace halvreton::data {
 
 qsizetype QueryResult::columnIndex(const QString& name) const
@@ -25,28 +23,32 @@ DateTime zeroDateTime()
     return { QDate(1899, 12, 30), QTime(0, 0) };
 }
 
+QVariant storedDate(int year, int month, int day)
+{
+    StoredDateTime stored;
+    stored.year = std::int16_t(year);
+    stored.month = std::uint8_t(month);
+    stored.day = std::uint8_t(day);
+    return QVariant::fromValue(stored);
+}
+
+QVariant storedDateTime(
+    int year, int month, int day, int hour, int minute, int second, std::uint32_t nanoseconds, int precision)
+{
+    StoredDateTime stored;
+    stored.year = std::int16_t(year);
+    stored.month = std::uint8_t(month);
+    stored.day = std::uint8_t(day);
+    stored.hour = std::uint8_t(hour);
+    stored.minute = std::uint8_t(minute);
+    stored.second = std::uint8_t(second);
+    stored.precision = std::uint8_t(precision);
+    stored.nanoseconds = nanoseconds;
+    stored.hasTime = true;
+    return QVariant::fromValue(stored);
+}
+
 namespace {
-
-void appendTimeText(QString& text, const QTime& time)
-{
-    if (!time.isValid())
-        return;
-    appendTime(text, time);
-    if (time.msec()) {
-        text += u'.';
-        appendDigits(text, time.msec(), 3);
-    }
-}
-
-// The ISO form, yyyy-MM-dd; Qt's own for what lies outside years 1 to 9999 (none for no date).
-void appendDateText(QString& text, const QDate& date)
-{
-    // An invalid date's year is 0.
-    if (date.year() < 1 || date.year() > 9999)
-        text += date.toString(Qt::ISODate);
-    else
-        appendDate(text, date, u'-');
-}
 
 void appendStoredText(QString& text, const StoredDateTime& stored)
 {
@@ -73,7 +75,12 @@ void appendStoredText(QString& text, const StoredDateTime& stored)
     appendDigits(text, fraction, digits);
 }
 
-const QString notADateTime = QStringLiteral("the value is not a date-time: ");
+const StoredDateTime* storedDateTime(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<StoredDateTime>()
+        ? static_cast<const StoredDateTime*>(value.constData())
+        : nullptr;
+}
 
 } // namespace
 
@@ -81,31 +88,17 @@ QString valueText(const QVariant& value)
 {
     if (value.isNull())
         return {};
-    QString text;
-    switch (value.typeId()) {
-    case QMetaType::QDateTime: {
-        const QDateTime dateTime = value.toDateTime();
-        text.reserve(23);
-        appendDateText(text, dateTime.date());
-        text += u' ';
-        appendTimeText(text, dateTime.time());
+    if (const StoredDateTime* stored = storedDateTime(value)) {
+        QString text;
+        appendStoredText(text, *stored);
         return text;
     }
-    case QMetaType::QDate:
-        appendDateText(text, value.toDate());
-        return text;
-    case QMetaType::QTime:
-        appendTimeText(text, value.toTime());
-        return text;
+    switch (value.typeId()) {
     case QMetaType::Double:
         return QString::number(value.toDouble(), 'g', 15);
     case QMetaType::QByteArray:
         return QStringLiteral("0x") + QString::fromLatin1(value.toByteArray().toHex().toUpper());
     default:
-        if (value.metaType() == QMetaType::fromType<StoredDateTime>()) {
-            appendStoredText(text, *static_cast<const StoredDateTime*>(value.constData()));
-            return text;
-        }
         return value.toString();
     }
 }
@@ -114,30 +107,13 @@ DateTime valueDateTime(const QVariant& value)
 {
     if (value.isNull())
         return zeroDateTime();
-    switch (value.typeId()) {
-    case QMetaType::QDateTime: {
-        // The parts, not the QDateTime itself: a local time inside a daylight-saving gap is no valid
-        // QDateTime, though its date and time are what the database holds.
-        const QDateTime dateTime = value.toDateTime();
-        if (dateTime.date().isValid() && dateTime.time().isValid())
-            return { dateTime.date(), dateTime.time() };
-        break;
+    if (const StoredDateTime* stored = storedDateTime(value)) {
+        const QDate date(stored->year, stored->month, stored->day);
+        const QTime time(stored->hour, stored->minute, stored->second, int(stored->nanoseconds / 1000000));
+        if (date.isValid() && time.isValid())
+            return { date, time };
     }
-    case QMetaType::QDate:
-        if (value.toDate().isValid())
-            return { value.toDate(), QTime(0, 0) };
-        break;
-    default:
-        if (value.metaType() == QMetaType::fromType<StoredDateTime>()) {
-            const auto& stored = *static_cast<const StoredDateTime*>(value.constData());
-            const QDate date(stored.year, stored.month, stored.day);
-            const QTime time(stored.hour, stored.minute, stored.second, int(stored.nanoseconds / 1000000));
-            if (date.isValid() && time.isValid())
-                return { date, time };
-        }
-        break;
-    }
-    throw DataError(notADateTime + valueText(value));
+    throw DataError(QStringLiteral("the value is not a date-time: ") + valueText(value));
 }
 
 } // namespace halvreton::data

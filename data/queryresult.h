@@ -43,6 +43,12 @@ struct StoredDateTime {
     friend bool operator==(const StoredDateTime&, const StoredDateTime&) = default;
 };
 
+// Values of a result holding a date, or a date and a time of day with a fraction of a second to the
+// column's precision (digits), as stored.
+QVariant storedDate(int year, int month, int day);
+QVariant storedDateTime(int year, int month, int day, int hour, int minute, int second,
+    std::uint32_t nanoseconds = 0, int precision = 0);
+
 // The date-time zero: 30 December 1899 at midnight, what an absent date-time reads as.
 DateTime zeroDateTime();
 

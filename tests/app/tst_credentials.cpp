@@ -45,6 +45,24 @@ void writeFile(const QString& path, const QByteArray& text, QFileDevice::Permiss
     QVERIFY(file.setPermissions(permissions));
 }
 
+// What start-up read, how long it took and what it said, the keyring asked with a bound.
+struct StartUp {
+    data::ConnectionSettings settings;
+    qint64 ms;
+    QStringList warnings;
+
+    bool withinBound(std::chrono::milliseconds bound) const { return ms < bound.count() + marginMs; }
+};
+
+StartUp startUp(std::chrono::milliseconds bound)
+{
+    DiagnosticRecorder diagnostics;
+    QElapsedTimer timer;
+    timer.start();
+    const data::ConnectionSettings settings = app::loadConnectionSettings(bound);
+    return { settings, timer.elapsed(), diagnostics.warnings() };
+}
+
 constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr auto groupToo = ownerOnly | QFileDevice::ReadGroup;
 constexpr auto everybody = groupToo | QFileDevice::ReadOther;
@@ -132,17 +150,14 @@ private Q_SLOTS:
     // Runs first: nothing answers for the keyring on this bus yet.
     void withNoKeyringOnTheBusStartUpFallsThrough()
     {
-        DiagnosticRecorder diagnostics;
-        QElapsedTimer timer;
-        timer.start();
-        const data::ConnectionSettings settings = app::loadConnectionSettings(3s);
-        QVERIFY(timer.elapsed() < 3000 + marginMs);
-        QCOMPARE(settings.password, "");
-        QCOMPARE(diagnostics.warnings().size(), 1);
-        QVERIFY2(diagnostics.warnings().first().startsWith("no password is set for the account "
-                                                           "Belvora-v3.0.0@Orvik"),
-            qPrintable(diagnostics.warnings().first()));
-        QVERIFY(diagnostics.warnings().first().contains("halvreton --set-password"));
+        const StartUp started = startUp(3s);
+        QVERIFY(started.withinBound(3s));
+        QCOMPARE(started.settings.password, "");
+        QCOMPARE(started.warnings.size(), 1);
+        QVERIFY2(
+            started.warnings.first().startsWith("no password is set for the account Belvora-v3.0.0@Orvik"),
+            qPrintable(started.warnings.first()));
+        QVERIFY(started.warnings.first().contains("halvreton --set-password"));
     }
 
     void setPasswordWithNoKeyringSaysSo()
@@ -217,15 +232,11 @@ private Q_SLOTS:
         if (m_keyring.state() != QProcess::Running)
             QVERIFY(startKeyring());
         QVERIFY(::kill(pid_t(m_keyring.processId()), SIGSTOP) == 0);
-        DiagnosticRecorder diagnostics;
-        QElapsedTimer timer;
-        timer.start();
-        const data::ConnectionSettings settings = app::loadConnectionSettings(1s);
-        QVERIFY(timer.elapsed() < 1000 + marginMs);
-        QCOMPARE(settings.password, "");
-        QCOMPARE(diagnostics.warnings().size(), 1);
-        QVERIFY2(diagnostics.warnings().first().contains("did not answer"),
-            qPrintable(diagnostics.warnings().first()));
+        const StartUp started = startUp(1s);
+        QVERIFY(started.withinBound(1s));
+        QCOMPARE(started.settings.password, "");
+        QCOMPARE(started.warnings.size(), 1);
+        QVERIFY2(started.warnings.first().contains("did not answer"), qPrintable(started.warnings.first()));
     }
 
     // A file that holds the password and can be read by others gets one warning; the program goes on.

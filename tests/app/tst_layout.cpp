@@ -248,9 +248,9 @@ private Q_SLOTS:
         firmware.columns = { "IDE", "IMEI", "SIM", "FV", "Obse", "FechHora" };
         firmware.rows = { { "0000123", "350000000000123", "*00", "7.2.1",
                               "arranque en frío, ñandú — ＷＩＤＥ",
-                              QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9)) },
+                              data::storedDateTime(2012, 3, 5, 14, 7, 9) },
             // Accented values the widest of their columns: their widths are fractions of a pixel.
-            { "0000123", "é", "número", "SIM sin número", "ñ", QDateTime(QDate(2011, 1, 1), QTime(0, 0)) } };
+            { "0000123", "é", "número", "SIM sin número", "ñ", data::storedDateTime(2011, 1, 1, 0, 0, 0) } };
         f.backend.answer("FROM HistInicFirm\r\nWHERE IDE=0000123 AND", firmware);
         QVERIFY(test::showAndActivate(f.w));
         f.w.CmbBoxItem->setCurrentIndex(1);

@@ -12,7 +12,6 @@
 #include "support/windowfixture.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -46,16 +45,15 @@ data::QueryResult firmwareRecord(int ide, const QString& fv)
     result.columns
         = { "IDE", "IMEI", "SIM", "NumeAbon", "PrefZona", "Mode", "FV", "TV", "ATV", "Obse", "FechHora" };
     result.rows = { { QString("%1").arg(ide, 7, 10, QChar('0')), "350000000000123", "8934000000000000123",
-        "1", "91", "0", fv, "2.1", "1.4", "ok", QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9)) } };
+        "1", "91", "0", fv, "2.1", "1.4", "ok", data::storedDateTime(2012, 3, 5, 14, 7, 9) } };
     return result;
 }
 
 data::QueryResult reportRecord(int ide)
 {
-    return {
-        { "IDE", "IMEI", "SIM", "FechHora", "Obse" },
-        { { ide, "350000000000123", "*00", QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9, 750)), "uno, dos" } }
-    };
+    return { { "IDE", "IMEI", "SIM", "FechHora", "Obse" },
+        { { ide, "350000000000123", "*00", data::storedDateTime(2012, 3, 5, 14, 7, 9, 750000000, 3),
+            "uno, dos" } } };
 }
 
 struct Fixture {

@@ -6,7 +6,6 @@
 #include "support/recordingbackend.h"
 
 #include <QAbstractItemModelTester>
-#include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -198,9 +197,8 @@ private Q_SLOTS:
         result.columns = { "IDE", "IMEI", "Obse", "FechHora", "Nada" };
         result.rows = {
             { 42, QVariant(QMetaType(QMetaType::QString)), "primera",
-                QDateTime(QDate(2012, 3, 5), QTime(14, 7, 9, 750)),
-                QVariant(QMetaType(QMetaType::QDateTime)) },
-            { 43, "x", "segunda", QDateTime(), QVariant() },
+                data::storedDateTime(2012, 3, 5, 14, 7, 9, 750000000, 3), QVariant() },
+            { 43, "x", "segunda", QVariant(), QVariant() },
         };
         backend.answer("HistInicFirm", result);
         QueryObject query(backend, "QryAux");
@@ -251,53 +249,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("text");
-        const QDate day(2012, 3, 5);
-        QTest::newRow("with milliseconds")
-            << QVariant(QDateTime(day, QTime(14, 7, 9, 750), Qt::UTC)) << "2012-03-05 14:07:09.750";
-        QTest::newRow("whole seconds")
-            << QVariant(QDateTime(day, QTime(4, 0, 9), Qt::UTC)) << "2012-03-05 04:00:09";
+        using data::storedDate;
+        using data::storedDateTime;
+        QTest::newRow("milliseconds")
+            << storedDateTime(2012, 3, 5, 14, 7, 9, 750000000, 3) << "2012-03-05 14:07:09.750";
+        QTest::newRow("whole seconds") << storedDateTime(2012, 3, 5, 4, 0, 9, 0, 3) << "2012-03-05 04:00:09";
         QTest::newRow("one millisecond")
-            << QVariant(QDateTime(day, QTime(0, 0, 0, 1), Qt::UTC)) << "2012-03-05 00:00:00.001";
-        QTest::newRow("early year") << QVariant(QDateTime(QDate(5, 1, 2), QTime(23, 59, 59), Qt::UTC))
-                                    << "0005-01-02 23:59:59";
-        QTest::newRow("date") << QVariant(day) << "2012-03-05";
-        QTest::newRow("first day of year 1") << QVariant(QDate(1, 1, 1)) << "0001-01-01";
-        QTest::newRow("last day of 9999") << QVariant(QDate(9999, 12, 31)) << "9999-12-31";
-        // Qt writes no ISO date outside years 1 to 9999.
-        QTest::newRow("year 10000") << QVariant(QDate(10000, 1, 1)) << "";
-        QTest::newRow("before year 1") << QVariant(QDate(-1, 12, 31)) << "";
-        QTest::newRow("time") << QVariant(QTime(7, 8, 9)) << "07:08:09";
-        QTest::newRow("invalid date-time") << QVariant(QDateTime()) << " ";
-        // As the ODBC backend reads them: the parts as stored.
-        const auto stored = [](int y, int mo, int d, int h, int mi, int s, int precision, int nanoseconds) {
-            data::StoredDateTime value;
-            value.year = std::int16_t(y);
-            value.month = std::uint8_t(mo);
-            value.day = std::uint8_t(d);
-            value.hour = std::uint8_t(h);
-            value.minute = std::uint8_t(mi);
-            value.second = std::uint8_t(s);
-            value.precision = std::uint8_t(precision);
-            value.nanoseconds = std::uint32_t(nanoseconds);
-            value.hasTime = h >= 0;
-            if (h < 0)
-                value.hour = 0;
-            return QVariant::fromValue(value);
-        };
-        QTest::newRow("stored partial date-time")
-            << stored(2012, 0, 0, 0, 0, 0, 3, 0) << "2012-00-00 00:00:00";
-        QTest::newRow("stored partial date") << stored(2012, 0, 10, -1, 0, 0, 0, 0) << "2012-00-10";
-        QTest::newRow("stored year 0") << stored(0, 1, 2, -1, 0, 0, 0, 0) << "0000-01-02";
-        QTest::newRow("stored milliseconds")
-            << stored(2012, 3, 5, 14, 7, 9, 3, 750000000) << "2012-03-05 14:07:09.750";
-        QTest::newRow("stored microseconds")
-            << stored(2012, 3, 5, 14, 7, 9, 6, 123456000) << "2012-03-05 14:07:09.123456";
-        QTest::newRow("stored tenth to microseconds")
-            << stored(2012, 3, 5, 14, 7, 9, 6, 100000000) << "2012-03-05 14:07:09.100000";
-        QTest::newRow("stored whole second of a fine column")
-            << stored(2012, 3, 5, 14, 7, 9, 6, 0) << "2012-03-05 14:07:09";
-        QTest::newRow("stored fraction of no stated precision")
-            << stored(2012, 3, 5, 14, 7, 9, 0, 120000000) << "2012-03-05 14:07:09.12";
+            << storedDateTime(2012, 3, 5, 0, 0, 0, 1000000, 3) << "2012-03-05 00:00:00.001";
+        QTest::newRow("early year") << storedDateTime(5, 1, 2, 23, 59, 59) << "0005-01-02 23:59:59";
+        QTest::newRow("date") << storedDate(2012, 3, 5) << "2012-03-05";
+        QTest::newRow("first day of year 1") << storedDate(1, 1, 1) << "0001-01-01";
+        QTest::newRow("last day of 9999") << storedDate(9999, 12, 31) << "9999-12-31";
+        QTest::newRow("year 0") << storedDate(0, 1, 2) << "0000-01-02";
+        // Dates a MySQL-dialect server keeps though no calendar has them.
+        QTest::newRow("partial date-time")
+            << storedDateTime(2012, 0, 0, 0, 0, 0, 0, 3) << "2012-00-00 00:00:00";
+        QTest::newRow("partial date") << storedDate(2012, 0, 10) << "2012-00-10";
+        QTest::newRow("microseconds")
+            << storedDateTime(2012, 3, 5, 14, 7, 9, 123456000, 6) << "2012-03-05 14:07:09.123456";
+        QTest::newRow("a tenth to microseconds")
+            << storedDateTime(2012, 3, 5, 14, 7, 9, 100000000, 6) << "2012-03-05 14:07:09.100000";
+        QTest::newRow("a whole second of a fine column")
+            << storedDateTime(2012, 3, 5, 14, 7, 9, 0, 6) << "2012-03-05 14:07:09";
+        QTest::newRow("a fraction of no stated precision")
+            << storedDateTime(2012, 3, 5, 14, 7, 9, 120000000) << "2012-03-05 14:07:09.12";
         QTest::newRow("binary") << QVariant(QByteArray("\x00\xff\x41", 3)) << "0x00FF41";
         QTest::newRow("empty binary") << QVariant(QByteArray("")) << "0x";
     }

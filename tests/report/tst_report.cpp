@@ -6,7 +6,6 @@
 #include "report/firmwarereport.h"
 #include "support/recordingbackend.h"
 
-#include <QDateTime>
 #include <QTest>
 
 using namespace halvreton;
@@ -30,7 +29,7 @@ data::QueryResult records(const QList<QVariantList>& rows)
 
 QVariant at(int y, int mo, int d, int h, int mi, int s, int ms = 0)
 {
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+    return data::storedDateTime(y, mo, d, h, mi, s, std::uint32_t(ms) * 1000000, 3);
 }
 const QVariant null;
 
@@ -87,8 +86,7 @@ private Q_SLOTS:
         QTest::newRow("absent text fields") << QVariantList { 42, null, null, at(2018, 4, 2, 1, 2, 3), null }
                                             << "1\t0000042\t\t\t2018/04/02 01:02:03\t";
         QTest::newRow("absent date-time")
-            << QVariantList { 42, "1", "2", QVariant(QMetaType(QMetaType::QDateTime)), "x" }
-            << "1\t0000042\t1\t2\t1899/12/30 00:00:00\tx";
+            << QVariantList { 42, "1", "2", QVariant(), "x" } << "1\t0000042\t1\t2\t1899/12/30 00:00:00\tx";
         QTest::newRow("early year") << QVariantList { 0, "1", "2", at(899, 1, 2, 3, 4, 5), "x" }
                                     << "1\t0000000\t1\t2\t0899/01/02 03:04:05\tx";
     }
@@ -198,17 +196,8 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("fechHora");
         QTest::newRow("text") << QVariant("ayer");
         // A date the server keeps though no calendar has it, as a legacy row may hold.
-        data::StoredDateTime partial;
-        partial.year = 2012;
-        partial.hasTime = true;
-        QTest::newRow("partial date") << QVariant::fromValue(partial);
-        data::StoredDateTime lateHour;
-        lateHour.year = 2012;
-        lateHour.month = 1;
-        lateHour.day = 1;
-        lateHour.hour = 24;
-        lateHour.hasTime = true;
-        QTest::newRow("hour 24") << QVariant::fromValue(lateHour);
+        QTest::newRow("partial date") << data::storedDateTime(2012, 0, 0, 0, 0, 0);
+        QTest::newRow("hour 24") << data::storedDateTime(2012, 1, 1, 24, 0, 0);
     }
     void aDateTimeThatIsNotOneFails()
     {
@@ -219,20 +208,11 @@ private Q_SLOTS:
         QVERIFY(h.rows.isEmpty());
     }
 
-    void aStoredDateTimeIsWrittenToTheSecond()
+    void aDateTimeIsWrittenToTheSecond()
     {
-        data::StoredDateTime stored;
-        stored.year = 2012;
-        stored.month = 3;
-        stored.day = 5;
-        stored.hour = 14;
-        stored.minute = 7;
-        stored.second = 9;
-        stored.precision = 6;
-        stored.nanoseconds = 123456000;
-        stored.hasTime = true;
         Harness h;
-        h.backend.answer("WHERE IDE=", records({ { 1, "i", "s", QVariant::fromValue(stored), "o" } }));
+        h.backend.answer("WHERE IDE=",
+            records({ { 1, "i", "s", data::storedDateTime(2012, 3, 5, 14, 7, 9, 123456000, 6), "o" } }));
         QCOMPARE(h.run("1"), ReportOutcome::Done);
         QCOMPARE(h.rows, QStringList { "1\t0000001\ti\ts\t2012/03/05 14:07:09\to" });
     }
