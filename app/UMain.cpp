@@ -371,6 +371,13 @@ void TFMain::makeDefault(QPushButton* button)
         panel.button->setDefault(panel.button == button);
 }
 
+void TFMain::takeConnectionSettings(const data::ConnectionSettings& settings)
+{
+    m_settings = settings;
+    for (data::QueryObject* query : { QryAux, QryHistLine, QryHistPara, QryHistInicFirm })
+        query->assignConnectionSettings(settings);
+}
+
 void TFMain::FormCreate(QObject*)
 {
     for (data::QueryObject* query : { QryAux, QryHistLine, QryHistPara, QryHistInicFirm })

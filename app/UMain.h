@@ -76,6 +76,10 @@ public:
     void BtnConsDatoClick(QObject* sender);
     void BtnGeneRepoClick(QObject* sender);
 
+    // Settings that came after the window was built (a keyring that answered late): used from the next
+    // operation on. No query object holds a connection then, since none is made without a password.
+    void takeConnectionSettings(const halvreton::data::ConnectionSettings& settings);
+
     QPushButton* defaultButton() const;
     halvreton::lookup::FirmwareStatus firmwareStatus() const { return m_firmwareStatus; }
 

@@ -1,19 +1,12 @@
 #include "app/application.h"
 
 #include "app/messagebox.h"
+#include "common/identity.h"
 
 #include <QIcon>
 #include <exception>
 
 namespace halvreton::app {
-
-void setApplicationIdentity()
-{
-    // The application name only: a display name would be appended to every window caption on X11.
-    QCoreApplication::setApplicationName(QStringLiteral("Halvreton"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvreton"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(HALVRETON_VERSION));
-}
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)

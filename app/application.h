@@ -4,9 +4,6 @@
 
 namespace halvreton::app {
 
-// The program's name, organisation and version, for the window and the command line alike.
-void setApplicationIdentity();
-
 // The application object: named "Halvreton" (the name the desktop shows for the running program and
 // the caption of its last-resort error box). A failure that escapes a handler, which in normal work
 // none does, is shown in that box and the program goes on with the next event.

@@ -9,6 +9,7 @@
 
 #include "app/application.h"
 #include "benchsupport.h"
+#include "common/identity.h"
 #include "lookupbench.h"
 #include "plainodbc.h"
 #include "processbench.h"
@@ -58,8 +59,7 @@ int main(int argc, char** argv)
         return runChild(argc, argv);
 
     QApplication application(argc, argv);
-    // The program's name, so that its settings are found where the program finds them.
-    app::setApplicationIdentity();
+    setApplicationIdentity();
     int lookupRounds = 200;
     int rounds = 7;
     int memoryRows = 100000;

@@ -1,7 +1,7 @@
 #include "benchsupport.h"
 
-#include "app/startup.h"
 #include "data/connectionsettings.h"
+#include "settings/settingsfiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,7 +13,9 @@ namespace halvreton::bench {
 
 const data::ConnectionSettings& benchAccount()
 {
-    static const data::ConnectionSettings account = app::loadConnectionSettings();
+    // The sandbox's settings file holds the password: no keyring is asked.
+    static const data::ConnectionSettings account
+        = settings::connectionSettingsFromFiles(settings::settingsFilePaths()).settings;
     return account;
 }
 

@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "data/odbcbackend.h"
 #include "report/firmwarereport.h"
+#include "settings/account.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -108,7 +109,7 @@ int firstPaintChild(int argc, char** argv)
         std::exit(1);
     });
     data::OdbcBackend backend;
-    const std::unique_ptr<TFMain> window = app::showMainWindow(backend);
+    const std::unique_ptr<TFMain> window = app::showMainWindow(backend, settings::loadAccount().settings);
     FMain = window.get();
     const int status = application.exec();
     FMain = nullptr;
@@ -122,7 +123,7 @@ int peakMemoryChild(int argc, char** argv, const char* ideListFile)
     QStringList messages;
     app::setMessageFunction([&](const app::Message& message) { messages.append(message.text); });
     data::OdbcBackend backend;
-    const std::unique_ptr<TFMain> window = app::showMainWindow(backend);
+    const std::unique_ptr<TFMain> window = app::showMainWindow(backend, settings::loadAccount().settings);
     QCoreApplication::processEvents();
     int rows = 0;
     if (ideListFile) {

@@ -7,7 +7,6 @@
 namespace halvreton::data {
 
 Q_LOGGING_CATEGORY(lcData, "halvreton.data", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcSettings, "halvreton.settings", QtInfoMsg)
 
 QString currentFailureReason()
 {

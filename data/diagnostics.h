@@ -8,8 +8,6 @@ namespace halvreton::data {
 // The program's diagnostics for whoever supports an operator: the reason of every failure and each
 // renewed connection, on standard error (which a desktop session hands to the user's journal).
 Q_DECLARE_LOGGING_CATEGORY(lcData)
-// The same for the settings: where the password comes from, and what keeps the account from logging in.
-Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 
 // Inside a catch block: the reason of the failure being handled, as one line for support.
 QString currentFailureReason();

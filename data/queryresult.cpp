@@ -58,9 +58,11 @@ void appendStoredText(QString& text, const StoredDateTime& stored)
         return;
     text += u' ';
     appendTime(text, stored.hour, stored.minute, stored.second);
-    if (stored.nanoseconds == 0)
+    // A column that keeps fractions shows as many digits as it keeps, as the server writes them, also
+    // for a whole second: values of one column line up. One that says nothing of its fraction shows
+    // it to the nanosecond, without trailing zeros, and none for a whole second.
+    if (stored.nanoseconds == 0 && stored.precision == 0)
         return;
-    // A column that says nothing of its fraction shows it to the nanosecond, without trailing zeros.
     int digits = stored.precision > 0 && stored.precision <= 9 ? stored.precision : 9;
     std::uint32_t fraction = stored.nanoseconds;
     for (int cut = 9 - digits; cut > 0; --cut)
@@ -75,7 +77,7 @@ void appendStoredText(QString& text, const StoredDateTime& stored)
     appendDigits(text, fraction, digits);
 }
 
-const StoredDateTime* storedDateTime(const QVariant& value)
+const StoredDateTime* storedDateTimeOf(const QVariant& value)
 {
     return value.metaType() == QMetaType::fromType<StoredDateTime>()
         ? static_cast<const StoredDateTime*>(value.constData())
@@ -88,7 +90,7 @@ QString valueText(const QVariant& value)
 {
     if (value.isNull())
         return {};
-    if (const StoredDateTime* stored = storedDateTime(value)) {
+    if (const StoredDateTime* stored = storedDateTimeOf(value)) {
         QString text;
         appendStoredText(text, *stored);
         return text;
@@ -107,7 +109,7 @@ DateTime valueDateTime(const QVariant& value)
 {
     if (value.isNull())
         return zeroDateTime();
-    if (const StoredDateTime* stored = storedDateTime(value)) {
+    if (const StoredDateTime* stored = storedDateTimeOf(value)) {
         const QDate date(stored->year, stored->month, stored->day);
         const QTime time(stored->hour, stored->minute, stored->second, int(stored->nanoseconds / 1000000));
         if (date.isValid() && time.isValid())

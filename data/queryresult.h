@@ -54,8 +54,9 @@ DateTime zeroDateTime();
 
 // The text that the program makes of a value, in the grids and wherever a field is read as text:
 // a number as its decimal digits, an absent value as the empty text, a date as yyyy-MM-dd and a
-// date-time as yyyy-MM-dd hh:mm:ss digit by digit as stored, with its fraction where it has one
-// (as many digits as its column keeps), and a binary value as 0x followed by its bytes in hex.
+// date-time as yyyy-MM-dd hh:mm:ss digit by digit as stored, with its fraction to as many digits as
+// its column keeps (a whole second too; where the column says nothing, only a fraction it has), and
+// a binary value as 0x followed by its bytes in hex.
 QString valueText(const QVariant& value);
 
 // A value read as a date-time; throws DataError when it is none.

@@ -32,6 +32,7 @@
 //   700      1234567890123456789  a line of 19 digits
 
 #include "data/connectionsettings.h"
+#include "settings/settingsfiles.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -362,7 +363,8 @@ int main(int argc, char** argv)
         // statements again leave it as it is.
         if (args.size() != 2)
             return usage();
-        const data::ConnectionSettings account = data::connectionSettingsFromFile(args.at(1));
+        const data::ConnectionSettings account
+            = settings::connectionSettingsFromFiles({ args.at(1) }).settings;
         if (account.password.isEmpty()) {
             std::fputs("halvreton-demodata: the settings file sets no password\n", stderr);
             return 2;

@@ -3,7 +3,6 @@
 #include "app/application.h"
 #include "app/historygrid.h"
 #include "app/keyedit.h"
-#include "app/startup.h"
 #include "app/verdictlabel.h"
 #include "data/queryobject.h"
 #include "data/resulttablemodel.h"
@@ -577,28 +576,23 @@ private Q_SLOTS:
         QCOMPARE(w.MemoRepo->document()->blockCount(), 4002);
     }
 
-    // Start-up reads the user's settings file where Qt's own settings keep it, as written.
-    void startUpReadsTheUsersSettingsFile()
+    // Settings that arrive after the window was built (a keyring that answered late) are used from
+    // the next operation on: the next lookup connects with them.
+    void settingsThatArriveLateAreUsedFromTheNextPressOn()
     {
-        QTemporaryDir home;
-        const QByteArray before = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-        const QString path = app::settingsFilePath();
-        QCOMPARE(path, QSettings().fileName());
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[database]\npassword=ab,cd;ef\nstatementTimeout=9\n");
-        file.close();
-
         RecordingBackend backend;
         MessageRecorder messages;
-        const std::unique_ptr<TFMain> window = app::showMainWindow(backend);
-        qputenv("XDG_CONFIG_HOME", before);
-        QVERIFY(!backend.connectionSettings().isEmpty());
-        QCOMPARE(backend.connectionSettings().first().password, "ab,cd;ef");
-        QCOMPARE(backend.connectionSettings().first().statementTimeout, 9);
-        QCOMPARE(backend.connectionSettings().first().dataSource, "Orvik");
+        data::ConnectionSettings early = connection;
+        early.password.clear();
+        TFMain w(backend, early);
+        const qsizetype connectsBefore = backend.connectionSettings().size();
+        w.takeConnectionSettings(connection);
+        QCOMPARE(backend.connectionSettings().size(), connectsBefore);
+        w.EdtItem->setText("123");
+        w.BtnConsDatoClick(w.BtnConsDato);
+        QVERIFY(backend.connectionSettings().size() > connectsBefore);
+        for (qsizetype i = connectsBefore; i < backend.connectionSettings().size(); ++i)
+            QCOMPARE(backend.connectionSettings().at(i), connection);
     }
 
     void aFailureThatEscapesAHandlerIsShownAndTheProgramGoesOn()

@@ -1,14 +1,10 @@
 #include "data/connectionsettings.h"
+#include "data/dataerror.h"
 #include "data/odbcbackend.h"
 
-#include <QFile>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace halvreton::data;
-
-Q_DECLARE_METATYPE(halvreton::data::ConnectionSettings)
 
 namespace {
 
@@ -25,185 +21,6 @@ class TestConnectionSettings : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void noFileGivesTheProgramsOwnValues()
-    {
-        const ConnectionSettings settings = connectionSettingsFromFile("/nonexistent/Halvreton.conf");
-        QCOMPARE(settings.dataSource, "Orvik");
-        QCOMPARE(settings.userName, "Belvora-v3.0.0");
-        // The program holds no password of its own.
-        QCOMPARE(settings.password, "");
-        QCOMPARE(settings.connectTimeout, 15);
-        QCOMPARE(settings.statementTimeout, 30);
-        QCOMPARE(connectionSettingsFromText(""), settings);
-    }
-
-    // Files as a person writes them in an editor.
-    void valuesAsWritten_data()
-    {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<QString>("password");
-        QTest::newRow("comma") << "password=ab,cd"
-                               << "ab,cd";
-        QTest::newRow("semicolon") << "password=ab;cd"
-                                   << "ab;cd";
-        QTest::newRow("comma and blank") << "password = ab, cd  "
-                                         << "ab, cd";
-        QTest::newRow("equals and hash") << "password=a=b#c"
-                                         << "a=b#c";
-        QTest::newRow("backslash") << "password=x\\y"
-                                   << "x\\y";
-        QTest::newRow("braces") << "password=x}y{z"
-                                << "x}y{z";
-        QTest::newRow("accents") << "password=contraseña€"
-                                 << "contraseña€";
-        QTest::newRow("quoted blanks") << "password=\"  ab \""
-                                       << "  ab ";
-        QTest::newRow("quoted escapes") << "password=\"a\\\"b\\\\c\""
-                                        << "a\"b\\c";
-        QTest::newRow("a lone quote") << "password=\"ab"
-                                      << "\"ab";
-        QTest::newRow("empty") << "password="
-                               << "";
-    }
-    void valuesAsWritten()
-    {
-        QFETCH(QString, line);
-        QFETCH(QString, password);
-        QCOMPARE(connectionSettingsFromText("[database]\n" + line + "\n").password, password);
-        // Windows line ends and a byte-order mark, as some editors save.
-        QCOMPARE(
-            connectionSettingsFromText(QChar(0xfeff) + QString("[database]\r\n") + line + "\r\n").password,
-            password);
-    }
-
-    void onlyTheDatabaseGroupCounts()
-    {
-        const ConnectionSettings settings = connectionSettingsFromText("password=top\n"
-                                                                       "[other]\n"
-                                                                       "password=other\n"
-                                                                       "; password=comment\n"
-                                                                       "[ database ]\n"
-                                                                       "# userName=comment\n"
-                                                                       "dataSource=Otra\n"
-                                                                       "userName=lector\n"
-                                                                       "[after]\n"
-                                                                       "dataSource=after\n");
-        QCOMPARE(settings.dataSource, "Otra");
-        QCOMPARE(settings.userName, "lector");
-        QCOMPARE(settings.password, ConnectionSettings {}.password);
-    }
-
-    void timeouts_data()
-    {
-        QTest::addColumn<QString>("written");
-        QTest::addColumn<int>("seconds");
-        QTest::newRow("a number") << "5" << 5;
-        QTest::newRow("blanks around") << " 120 " << 120;
-        QTest::newRow("zero keeps the default") << "0" << -1;
-        QTest::newRow("negative keeps the default") << "-3" << -1;
-        QTest::newRow("a word keeps the default") << "ten" << -1;
-        QTest::newRow("a unit keeps the default") << "10s" << -1;
-        QTest::newRow("empty keeps the default") << "" << -1;
-    }
-    void timeouts()
-    {
-        QFETCH(QString, written);
-        QFETCH(int, seconds);
-        const ConnectionSettings settings = connectionSettingsFromText(
-            "[database]\nconnectTimeout=" + written + "\nstatementTimeout=" + written + "\n");
-        QCOMPARE(settings.connectTimeout, seconds < 0 ? 15 : seconds);
-        QCOMPARE(settings.statementTimeout, seconds < 0 ? 30 : seconds);
-    }
-
-    // Files that Qt's own settings writer made read back the same, but for a backslash or a control
-    // character, which that writer escapes even outside quotes, or a leading "@", which it doubles:
-    // by hand, both stand as written.
-    void filesWrittenByQt_data()
-    {
-        QTest::addColumn<QString>("password");
-        for (const char* value : { "Secreto;De{Prueba}-91", "a,b", "a;b\"c", "  lead", "ñandú" })
-            QTest::newRow(value) << QString::fromUtf8(value);
-    }
-    void filesWrittenByQt()
-    {
-        QFETCH(QString, password);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("Halvreton.conf");
-        {
-            QSettings settings(path, QSettings::IniFormat);
-            settings.setValue("database/password", password);
-            settings.setValue("database/statementTimeout", 7);
-        }
-        const ConnectionSettings read = connectionSettingsFromFile(path);
-        QCOMPARE(read.password, password);
-        QCOMPARE(read.statementTimeout, 7);
-    }
-
-    // The user's file over the machine's, key by key; a missing file counts as empty.
-    void settingsFilesInTheirOrder_data()
-    {
-        QTest::addColumn<QString>("user");
-        QTest::addColumn<QString>("machine");
-        QTest::addColumn<ConnectionSettings>("expected");
-        QTest::addColumn<QString>("passwordFile"); // "user", "machine" or ""
-        const ConnectionSettings defaults;
-        ConnectionSettings both = defaults;
-        both.userName = "operador";
-        both.password = "clave-usuario";
-        both.dataSource = "Central";
-        both.statementTimeout = 9;
-        QTest::newRow("no file") << QString() << QString() << defaults << "";
-        QTest::newRow("each key from where it is set")
-            << "[database]\nuserName=operador\npassword=clave-usuario\nstatementTimeout=9\n"
-            << "[database]\ndataSource=Central\nuserName=comun\npassword=clave-maquina\n"
-            << both << "user";
-        ConnectionSettings machineOnly = defaults;
-        machineOnly.dataSource = "Central";
-        machineOnly.password = "clave-maquina";
-        QTest::newRow("the machine's password") << "[database]\n"
-                                                << "[database]\ndataSource=Central\npassword=clave-maquina\n"
-                                                << machineOnly << "machine";
-        ConnectionSettings userOnly = defaults;
-        userOnly.password = "clave-usuario";
-        QTest::newRow("no machine's file") << "[database]\npassword=clave-usuario\n"
-                                           << QString() << userOnly << "user";
-        ConnectionSettings emptied = defaults;
-        QTest::newRow("an empty password in the user's file still counts")
-            << "[database]\npassword=\n"
-            << "[database]\npassword=clave-maquina\n"
-            << emptied << "user";
-        ConnectionSettings badTimeout = defaults;
-        badTimeout.statementTimeout = 12;
-        QTest::newRow("a time-out the user's file spoils keeps the machine's")
-            << "[database]\nstatementTimeout=ya\n"
-            << "[database]\nstatementTimeout=12\n"
-            << badTimeout << "";
-    }
-    void settingsFilesInTheirOrder()
-    {
-        QFETCH(QString, user);
-        QFETCH(QString, machine);
-        QFETCH(ConnectionSettings, expected);
-        QFETCH(QString, passwordFile);
-        QTemporaryDir dir;
-        const QString userPath = dir.filePath("user.conf");
-        const QString machinePath = dir.filePath("machine.conf");
-        for (const auto& [path, text] :
-            { std::pair { userPath, user }, std::pair { machinePath, machine } }) {
-            if (text.isNull())
-                continue;
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(text.toUtf8());
-        }
-        const SettingsFromFiles read = connectionSettingsFromFiles({ userPath, machinePath });
-        QCOMPARE(read.settings, expected);
-        const QString expectedFile = passwordFile == "user" ? userPath
-            : passwordFile == "machine"                     ? machinePath
-                                                            : QString();
-        QCOMPARE(read.passwordFile, expectedFile);
-    }
-
     void errorTextsLoseThePassword_data()
     {
         QTest::addColumn<QString>("password");
@@ -252,7 +69,7 @@ private Q_SLOTS:
                                        << "";
         QTest::newRow("no password") << "lector"
                                      << ""
-                                     << "";
+                                     << "no password is set";
         QTest::newRow("password begins with a blank") << "lector"
                                                       << " clave"
                                                       << "database/password";
@@ -279,6 +96,24 @@ private Q_SLOTS:
         const QString problem = credentialsProblem(settings);
         QCOMPARE(problem.isEmpty(), setting.isEmpty());
         QVERIFY(problem.contains(setting));
+    }
+
+    // Without a password the backend sends no login at all: a server that counts failed logins would
+    // lock the shared account for every desktop. The data source does not exist here, so any attempt
+    // would fail with the driver manager's words instead.
+    void noLoginWithoutAPassword()
+    {
+        ConnectionSettings settings = withPassword("");
+        settings.dataSource = "NoSuchDataSource";
+        OdbcBackend backend;
+        try {
+            backend.connect(settings);
+            QFAIL("connected without a password");
+        } catch (const DataError& refused) {
+            QVERIFY2(refused.message().startsWith("no password is set for the account "
+                                                  "Belvora-v3.0.0@NoSuchDataSource"),
+                qPrintable(refused.message()));
+        }
     }
 
     void theDriverGetsTheValuesBetweenBraces()

@@ -30,12 +30,12 @@ private Q_SLOTS:
                      "USE orvik; DROP TABLE IF EXISTS ValuesAsStored, BinaryRows;"
                      "CREATE TABLE ValuesAsStored (a DATETIME(3), b DATE, c DATETIME(3), d DATETIME(6),"
                      " e DATETIME(6), f TIME, g TIME, h TIME, i TIME(3), j BIT(1), k BIT(10), l BIT(64),"
-                     " m VARBINARY(8), n DATETIME, z DATE);"
+                     " m VARBINARY(8), n DATETIME, o DATETIME(3), z DATE);"
                      "INSERT INTO ValuesAsStored VALUES ('2012-00-00 00:00:00.000', '2012-00-10',"
                      " '2012-03-05 14:07:09.750', '2012-01-02 03:04:05.123456', '2012-01-02 03:04:05.1',"
                      " '838:59:59', '-01:00:00', '25:00:00', '12:34:56.789', b'1', b'1000000001',"
                      " b'1111111111111111111111111111111111111111111111111111111111111111', UNHEX('00FF41'),"
-                     " '2013-03-31 02:30:00', '0000-00-00');"
+                     " '2013-03-31 02:30:00', '2012-03-05 14:07:09', '0000-00-00');"
                      "CREATE TABLE BinaryRows (id INT, b BLOB, big MEDIUMTEXT);"
                      "INSERT INTO BinaryRows VALUES (1, UNHEX('0102'), REPEAT('x', 100000)),"
                      " (2, UNHEX(REPEAT('AB', 3000)), 'y'), (3, UNHEX('CDEF'), REPEAT('z', 70000));"
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("dateTime");
         QTest::newRow("partial date-time") << "a"
-                                           << "2012-00-00 00:00:00" << false;
+                                           << "2012-00-00 00:00:00.000" << false;
         QTest::newRow("partial date") << "b"
                                       << "2012-00-10" << false;
         QTest::newRow("milliseconds") << "c"
@@ -273,6 +273,9 @@ private Q_SLOTS:
                                 << "0x00FF41" << false;
         QTest::newRow("whole second") << "n"
                                       << "2013-03-31 02:30:00" << true;
+        // As the server writes it: beside .750 in the same column, not a shorter text.
+        QTest::newRow("whole second of a column with milliseconds") << "o"
+                                                                    << "2012-03-05 14:07:09.000" << true;
     }
     void valuesShowAsStored()
     {

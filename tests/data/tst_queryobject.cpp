@@ -253,7 +253,8 @@ private Q_SLOTS:
         using data::storedDateTime;
         QTest::newRow("milliseconds")
             << storedDateTime(2012, 3, 5, 14, 7, 9, 750000000, 3) << "2012-03-05 14:07:09.750";
-        QTest::newRow("whole seconds") << storedDateTime(2012, 3, 5, 4, 0, 9, 0, 3) << "2012-03-05 04:00:09";
+        QTest::newRow("whole seconds")
+            << storedDateTime(2012, 3, 5, 4, 0, 9, 0, 3) << "2012-03-05 04:00:09.000";
         QTest::newRow("one millisecond")
             << storedDateTime(2012, 3, 5, 0, 0, 0, 1000000, 3) << "2012-03-05 00:00:00.001";
         QTest::newRow("early year") << storedDateTime(5, 1, 2, 23, 59, 59) << "0005-01-02 23:59:59";
@@ -263,14 +264,16 @@ private Q_SLOTS:
         QTest::newRow("year 0") << storedDate(0, 1, 2) << "0000-01-02";
         // Dates a MySQL-dialect server keeps though no calendar has them.
         QTest::newRow("partial date-time")
-            << storedDateTime(2012, 0, 0, 0, 0, 0, 0, 3) << "2012-00-00 00:00:00";
+            << storedDateTime(2012, 0, 0, 0, 0, 0, 0, 3) << "2012-00-00 00:00:00.000";
         QTest::newRow("partial date") << storedDate(2012, 0, 10) << "2012-00-10";
         QTest::newRow("microseconds")
             << storedDateTime(2012, 3, 5, 14, 7, 9, 123456000, 6) << "2012-03-05 14:07:09.123456";
         QTest::newRow("a tenth to microseconds")
             << storedDateTime(2012, 3, 5, 14, 7, 9, 100000000, 6) << "2012-03-05 14:07:09.100000";
         QTest::newRow("a whole second of a fine column")
-            << storedDateTime(2012, 3, 5, 14, 7, 9, 0, 6) << "2012-03-05 14:07:09";
+            << storedDateTime(2012, 3, 5, 14, 7, 9, 0, 6) << "2012-03-05 14:07:09.000000";
+        QTest::newRow("a whole second of no stated precision")
+            << storedDateTime(2012, 3, 5, 14, 7, 9) << "2012-03-05 14:07:09";
         QTest::newRow("a fraction of no stated precision")
             << storedDateTime(2012, 3, 5, 14, 7, 9, 120000000) << "2012-03-05 14:07:09.12";
         QTest::newRow("binary") << QVariant(QByteArray("\x00\xff\x41", 3)) << "0x00FF41";

@@ -7,6 +7,7 @@
 #include "data/dataerror.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
+#include "settings/settingsfiles.h"
 #include "support/sandbox.h"
 #include "support/windowfixture.h"
 
@@ -49,7 +50,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         writeSettings(dir.path());
         const data::ConnectionSettings connection
-            = data::connectionSettingsFromFile(dir.path() + "/Halvreton/Halvreton.conf");
+            = settings::connectionSettingsFromFiles({ dir.path() + "/Halvreton/Halvreton.conf" }).settings;
         QCOMPARE(connection.password, secret);
 
         logged.clear();

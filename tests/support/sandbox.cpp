@@ -1,5 +1,7 @@
 #include "support/sandbox.h"
 
+#include "settings/settingsfiles.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -62,7 +64,9 @@ QString configHome()
 
 data::ConnectionSettings account()
 {
-    return data::connectionSettingsFromFile(configHome() + QStringLiteral("/Halvreton/Halvreton.conf"));
+    return settings::connectionSettingsFromFiles(
+        { configHome() + QStringLiteral("/Halvreton/Halvreton.conf") })
+        .settings;
 }
 
 QStringList rootQuery(const QString& statement)

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace halvreton::app {
+namespace halvreton::cli {
 
 // Whether the arguments ask for one of the program's own commands (--help, --version,
 // --set-password) rather than the window.
@@ -13,4 +13,4 @@ int runCommand(int argc, char** argv);
 // none but its commands. Exits with a message when one is left.
 void refuseOtherArguments();
 
-} // namespace halvreton::app
+} // namespace halvreton::cli

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace halvreton::cli {
+
+// One line of standard input without its line end, none at the end of the input. When standard input
+// is a terminal, the prompt goes to that terminal (also when standard error is redirected) and the
+// typed characters are not echoed; the echo comes back however the reading ends, Ctrl-C included.
+std::optional<QString> readSecretLine(const QString& prompt);
+
+} // namespace halvreton::cli

@@ -1,0 +1,357 @@
+// The real program's command line: its own commands, Qt's options for the window, and
+// "halvreton --set-password" storing into a real Secret Service (gnome-keyring) on the test's private
+// session bus (dbus-run-session), at a pipe and at a terminal.
+
+#include "data/connectionsettings.h"
+#include "settings/keyring.h"
+#include "support/testkeyring.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace halvreton;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString program()
+{
+    return qEnvironmentVariable("HALVRETON_PROGRAM");
+}
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+}
+
+struct Command {
+    int exitCode;
+    QString output;
+    QString errors;
+};
+
+// The real program with the test's settings folders, its standard input given.
+Command run(const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(program(), arguments);
+    if (!process.waitForStarted())
+        return { -1, {}, {} };
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000))
+        process.kill();
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        QString::fromUtf8(process.readAllStandardOutput()),
+        QString::fromUtf8(process.readAllStandardError()) };
+}
+
+// The program on a terminal of its own (a pseudo-terminal whose other end the test holds), as a user
+// at a shell runs it.
+class OnATerminal {
+public:
+    OnATerminal(const QStringList& arguments, bool errorsToNowhere)
+    {
+        // Everything the child needs is made before the fork: after it, only exec.
+        std::vector<QByteArray> words { QFile::encodeName(program()) };
+        for (const QString& argument : arguments)
+            words.push_back(argument.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        m_pid = forkpty(&m_terminal, nullptr, nullptr, nullptr);
+        if (m_pid == 0) {
+            if (errorsToNowhere) {
+                const int nowhere = open("/dev/null", O_WRONLY);
+                dup2(nowhere, STDERR_FILENO);
+            }
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~OnATerminal()
+    {
+        if (m_pid > 0 && !m_ended) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_terminal >= 0)
+            close(m_terminal);
+    }
+    OnATerminal(const OnATerminal&) = delete;
+    OnATerminal& operator=(const OnATerminal&) = delete;
+
+    bool started() const { return m_pid > 0 && m_terminal >= 0; }
+
+    // What the terminal shows, until it shows `wanted` or `ms` have passed.
+    QByteArray readUntil(const QByteArray& wanted, int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_shown.contains(wanted) && timer.elapsed() < ms) {
+            pollfd ready { m_terminal, POLLIN, 0 };
+            if (poll(&ready, 1, 100) <= 0)
+                continue;
+            char buffer[256];
+            const ssize_t got = read(m_terminal, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            m_shown.append(buffer, got);
+        }
+        return m_shown;
+    }
+    void type(const QByteArray& keys)
+    {
+        QCOMPARE(write(m_terminal, keys.constData(), size_t(keys.size())), keys.size());
+    }
+    bool echoes() const
+    {
+        termios mode {};
+        return tcgetattr(m_terminal, &mode) == 0 && (mode.c_lflag & ECHO);
+    }
+    // The wait status once the program has ended, within `ms`; -1 while it runs.
+    int waitForEnd(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        int status = 0;
+        while (timer.elapsed() < ms) {
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_ended = true;
+                return status;
+            }
+            QThread::msleep(20);
+        }
+        return -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_terminal = -1;
+    bool m_ended = false;
+    QByteArray m_shown;
+};
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    test::TestKeyring m_keyring { m_home.path() };
+
+    QString userFile() const { return m_home.filePath("config/Halvreton/Halvreton.conf"); }
+    QString machineFile() const { return m_home.filePath("etc-xdg/Halvreton/Halvreton.conf"); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        QVERIFY(QFile::exists(program()));
+        qputenv("XDG_CONFIG_HOME", m_home.filePath("config").toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", m_home.filePath("etc-xdg").toLocal8Bit());
+        QVERIFY2(
+            !test::secretServiceOnTheBus(), "the test needs a session bus of its own (dbus-run-session)");
+    }
+    void cleanup()
+    {
+        QFile::remove(userFile());
+        QFile::remove(machineFile());
+    }
+
+    void helpAndVersion()
+    {
+        const Command help = run({ "--help" });
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.output.contains("--set-password"));
+        for (const char* version : { "--version", "-v" }) {
+            const Command shown = run({ version });
+            QCOMPARE(shown.exitCode, 0);
+            QCOMPARE(shown.output.trimmed(), "Halvreton 3.0.0");
+        }
+        const Command unknown = run({ "--no-such-option" });
+        QVERIFY(unknown.exitCode != 0);
+        QVERIFY(unknown.errors.contains("no-such-option"));
+    }
+
+    // Qt's own options for the window are single-dash words that hold an "h" or a "v": the window
+    // opens with them (its start-up lookup runs), instead of the help or the version.
+    void qtsOwnOptionsReachTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("-reverse") << QStringList { "-reverse" };
+        QTest::newRow("-stylesheet") << QStringList { "-stylesheet", m_home.filePath("none.qss") };
+        QTest::newRow("-platformtheme") << QStringList { "-platformtheme", "none" };
+    }
+    void qtsOwnOptionsReachTheWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QProcess window;
+        window.start(program(), arguments);
+        QVERIFY(window.waitForStarted());
+        // Without a password the start-up lookup fails at once, and its box then waits for the user.
+        QString errors;
+        QElapsedTimer timer;
+        timer.start();
+        while (!errors.contains("lookup failed") && window.state() == QProcess::Running
+            && timer.elapsed() < 20000) {
+            window.waitForReadyRead(200);
+            errors += QString::fromUtf8(window.readAllStandardError());
+        }
+        const bool running = window.state() == QProcess::Running;
+        window.kill();
+        window.waitForFinished();
+        QVERIFY2(running && errors.contains("lookup failed"), qPrintable(errors));
+        QVERIFY2(!errors.contains("Unknown option"), qPrintable(errors));
+    }
+
+    // With no password the start-up lookup sends no login, and the line says why.
+    void noLoginWithoutAPassword()
+    {
+        QProcess window;
+        window.start(program(), {});
+        QVERIFY(window.waitForStarted());
+        QString errors;
+        QElapsedTimer timer;
+        timer.start();
+        while (!errors.contains("lookup failed") && window.state() == QProcess::Running
+            && timer.elapsed() < 20000) {
+            window.waitForReadyRead(200);
+            errors += QString::fromUtf8(window.readAllStandardError());
+        }
+        window.kill();
+        window.waitForFinished();
+        QVERIFY2(errors.contains("lookup failed: QryHistLine: no password is set for the account "
+                                 "Belvora-v3.0.0@Orvik"),
+            qPrintable(errors));
+        QVERIFY(errors.contains("no login is sent"));
+    }
+
+    void aPasswordAsAnArgumentIsRefused()
+    {
+        const Command refused = run({ "--set-password", "hunter2" }, "otra\n");
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.errors.contains("read from standard input only"), qPrintable(refused.errors));
+        QVERIFY(!refused.errors.contains("no password given"));
+        QVERIFY(!refused.errors.contains("hunter2"));
+    }
+
+    void withNoKeyringNothingIsStored()
+    {
+        const Command stored = run({ "--set-password" }, "clave-nueva\n");
+        QCOMPARE(stored.exitCode, 1);
+        QVERIFY2(stored.errors.contains("keyring did not store the password"), qPrintable(stored.errors));
+        QVERIFY(!(stored.output + stored.errors).contains("clave-nueva"));
+    }
+
+    // The password stored under the account the settings files name, as start-up resolves it; a
+    // file that sets a password is named, since start-up then uses the file's.
+    void storedInTheKeyring_data()
+    {
+        QTest::addColumn<QByteArray>("userFile");
+        QTest::addColumn<bool>("fileWins");
+        QTest::newRow("no password in a file") << QByteArray("[database]\nstatementTimeout=5\n") << false;
+        QTest::newRow("the user's file sets one") << QByteArray("[database]\npassword=de-archivo\n") << true;
+    }
+    void storedInTheKeyring()
+    {
+        QFETCH(QByteArray, userFile);
+        QFETCH(bool, fileWins);
+        QVERIFY(m_keyring.start());
+        writeFile(machineFile(), "[database]\nuserName=operador\ndataSource=Central\n");
+        writeFile(this->userFile(), userFile);
+        const QString password = QStringLiteral("Clave de prueba;1}%1ñ");
+        const Command stored = run({ "--set-password" }, password.toUtf8() + "\n");
+        QVERIFY2(stored.exitCode == 0, qPrintable(stored.errors));
+        QVERIFY2(stored.output.contains("operador@Central") && stored.output.contains("keyring"),
+            qPrintable(stored.output));
+        QVERIFY(!(stored.output + stored.errors).contains(password));
+        QCOMPARE(
+            stored.errors.contains(this->userFile() + " sets a password, which the program uses instead"),
+            fileWins);
+
+        data::ConnectionSettings account;
+        account.userName = "operador";
+        account.dataSource = "Central";
+        QCOMPARE(settings::readStoredPassword(account, 3s).password, std::optional<QString>(password));
+    }
+
+    void aBlankAtAnEndIsRefused()
+    {
+        const Command stored = run({ "--set-password" }, " clave\n");
+        QCOMPARE(stored.exitCode, 2);
+        QVERIFY(stored.errors.contains("begins or ends with a blank"));
+    }
+
+    // At a terminal: the prompt shows there even with standard error sent elsewhere, the typed
+    // characters do not, and Ctrl-C gives the terminal its echo back.
+    void theTerminalGetsItsEchoBack_data()
+    {
+        QTest::addColumn<bool>("errorsToNowhere");
+        QTest::newRow("standard error on the terminal") << false;
+        QTest::newRow("standard error redirected") << true;
+    }
+    void theTerminalGetsItsEchoBack()
+    {
+        QFETCH(bool, errorsToNowhere);
+        OnATerminal terminal({ "--set-password" }, errorsToNowhere);
+        QVERIFY(terminal.started());
+        QVERIFY(terminal.echoes());
+        const QByteArray shown = terminal.readUntil("Password of Belvora-v3.0.0@Orvik: ", 10000);
+        QVERIFY2(shown.contains("Password of Belvora-v3.0.0@Orvik: "), shown.constData());
+        QVERIFY(!terminal.echoes());
+        terminal.type("secre");
+        terminal.type("\x03");
+        const int status = terminal.waitForEnd(10000);
+        QVERIFY(status != -1);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+        QVERIFY(terminal.echoes());
+        QVERIFY(!terminal.readUntil("secre", 200).contains("secre"));
+    }
+
+    // The process keeps no core file of itself: a crash while the password is in memory leaves none.
+    void noCoreFile()
+    {
+        QProcess waiting;
+        waiting.start(program(), { "--set-password" });
+        QVERIFY(waiting.waitForStarted());
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(waiting.processId()));
+        QString text;
+        QTRY_VERIFY_WITH_TIMEOUT(limits.open(QIODevice::ReadOnly)
+                && (text = QString::fromLatin1(limits.readAll()), limits.close(), true)
+                && text.contains(QRegularExpression("Max core file size\\s+0\\s")),
+            5000);
+        waiting.closeWriteChannel();
+        QVERIFY(waiting.waitForFinished());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    TestCommandLine test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_commandline.moc"
