@@ -1,5 +1,7 @@
 #include "data/odbcbackend.h"
 
+#include "common/wipe.h"
+
 #include "data/dataerror.h"
 
 #include <QRegularExpression>
@@ -488,10 +490,13 @@ std::unique_ptr<BackendConnection> OdbcBackend::connect(const ConnectionSettings
         throw DataError(QStringLiteral("the ODBC driver manager gives no connection handle"));
     SQLSetConnectAttr(connection, SQL_ATTR_LOGIN_TIMEOUT,
         reinterpret_cast<SQLPOINTER>(SQLULEN(settings.connectTimeout)), 0);
-    QByteArray text = driverConnectionString(settings).toUtf8();
+    // Both forms of the text hold the password: neither is freed as it is.
+    QString connectionText = driverConnectionString(settings);
+    QByteArray text = connectionText.toUtf8();
+    wipe(connectionText);
     const SQLRETURN connected = SQLDriverConnect(connection, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
         SQLSMALLINT(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-    text.fill('\0');
+    wipe(text);
     if (!SQL_SUCCEEDED(connected)) {
         const QString reason = diagnostics(SQL_HANDLE_DBC, connection);
         SQLFreeHandle(SQL_HANDLE_DBC, connection);
