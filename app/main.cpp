@@ -2,6 +2,7 @@
 #include "app/application.h"
 #include "app/startup.h"
 #include "cli/commandline.h"
+#include "data/diagnosticsfile.h"
 #include "data/odbcbackend.h"
 #include "settings/account.h"
 #include "settings/coredumps.h"
@@ -11,6 +12,10 @@ using namespace halvreton;
 int main(int argc, char** argv)
 {
     settings::keepSecretsOutOfCoreFiles();
+    // Where standard error reaches nobody (a window program on Windows), the reasons of failures also
+    // go to a file of the user's own.
+    if (const QString log = data::diagnosticsFilePath(); !log.isEmpty())
+        data::writeDiagnosticsToFile(log);
     if (cli::asksForACommand(argc, argv))
         return cli::runCommand(argc, argv);
     app::Application application(argc, argv);

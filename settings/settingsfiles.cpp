@@ -137,9 +137,18 @@ FileRead readFile(const QString& path)
 
 // A file that holds the password, when others can read it: the user's file when anyone but its owner
 // can, the machine's when every user of the machine can. Windows keeps a user's settings in a folder
-// of the user's own, which these permission bits do not describe.
+// of the user's own; its machine's folder under ProgramData is there for every user to read.
 QString readableByOthers(const QString& path, const FileRead& read, bool usersOwn)
 {
+#ifdef Q_OS_WIN
+    Q_UNUSED(read);
+    if (!usersOwn)
+        return path
+            + QStringLiteral(
+                " holds the database password and every user of this computer can read it: remove it "
+                "from there and store it in each user's Credential Manager with "
+                "\"halvreton --set-password\"");
+#endif
 #ifdef Q_OS_UNIX
     if (!read.mode)
         return {};
@@ -151,10 +160,6 @@ QString readableByOthers(const QString& path, const FileRead& read, bool usersOw
             + QStringLiteral(
                 " holds the database password and every user of this machine can read it: chmod 640 ")
             + path + QStringLiteral(" and give it to the operators' group (chgrp)");
-#else
-    Q_UNUSED(path);
-    Q_UNUSED(read);
-    Q_UNUSED(usersOwn);
 #endif
     return {};
 }

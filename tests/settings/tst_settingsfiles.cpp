@@ -296,8 +296,17 @@ private Q_SLOTS:
             << password << int(groupToo) << password << int(everybody)
             << QStringList { "user: chmod 600", "machine: chmod 640" };
 #endif
+#ifdef Q_OS_WIN
+        // Every user of the computer can read the machine's folder under ProgramData.
+        QTest::newRow("machine's on Windows") << none << int(ownerOnly) << password << int(ownerOnly)
+                                              << QStringList { "machine: each user's Credential Manager" };
+        QTest::newRow("an empty password")
+            << empty << int(ownerOnly) << password << int(groupToo)
+            << QStringList { "user: sets an empty password", "machine: each user's Credential Manager" };
+#else
         QTest::newRow("an empty password") << empty << int(ownerOnly) << password << int(groupToo)
                                            << QStringList { "user: sets an empty password" };
+#endif
     }
     void whatTheUserIsTold()
     {

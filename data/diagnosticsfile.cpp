@@ -1,0 +1,98 @@
+#include "data/diagnosticsfile.h"
+
+#include "common/identity.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QStandardPaths>
+#include <iterator>
+
+namespace halvreton::data {
+
+namespace {
+
+// The file and the handler it sits behind; one per process, as Qt has one message handler.
+struct DiagnosticsFile {
+    QMutex mutex;
+    QFile file;
+    qint64 maxBytes = 0;
+    QtMessageHandler previous = nullptr;
+    bool installed = false;
+
+    void rotateIfFull(qint64 adding)
+    {
+        if (file.size() + adding <= maxBytes || file.size() == 0)
+            return;
+        const QString path = file.fileName();
+        file.close();
+        QFile::remove(path + QStringLiteral(".1"));
+        QFile::rename(path, path + QStringLiteral(".1"));
+        file.setFileName(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Append);
+    }
+
+    void write(QtMsgType type, const char* category, const QString& text)
+    {
+        static constexpr const char* levels[] = { "debug", "warning", "critical", "fatal", "info" };
+        const QByteArray line = QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + ' '
+            + levels[std::size_t(type) < std::size(levels) ? std::size_t(type) : 0] + ' ' + category + ": "
+            + text.toUtf8() + '\n';
+        const QMutexLocker lock(&mutex);
+        if (!file.isOpen())
+            return;
+        rotateIfFull(line.size());
+        file.write(line);
+        file.flush();
+    }
+};
+
+DiagnosticsFile& diagnosticsFile()
+{
+    static DiagnosticsFile instance;
+    return instance;
+}
+
+void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    DiagnosticsFile& sink = diagnosticsFile();
+    if (context.category && qstrncmp(context.category, "halvreton.", 10) == 0)
+        sink.write(type, context.category, text);
+    if (sink.previous)
+        sink.previous(type, context, text);
+}
+
+} // namespace
+
+QString diagnosticsFilePath()
+{
+#ifdef Q_OS_WIN
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!folder.isEmpty())
+        return folder + u'/' + programName + QStringLiteral("/halvreton.log");
+#endif
+    return {};
+}
+
+void writeDiagnosticsToFile(const QString& path, qint64 maxBytes)
+{
+    DiagnosticsFile& sink = diagnosticsFile();
+    {
+        const QMutexLocker lock(&sink.mutex);
+        QDir().mkpath(QFileInfo(path).path());
+        sink.file.close();
+        sink.file.setFileName(path);
+        sink.maxBytes = maxBytes;
+        if (!sink.file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return;
+    }
+    if (!sink.installed) {
+        sink.installed = true;
+        // Qt gives its own handler as the previous one when none was installed.
+        sink.previous = qInstallMessageHandler(handle);
+    }
+}
+
+} // namespace halvreton::data
