@@ -60,8 +60,8 @@ void appendReportRow(QString& rows, int number, const FirmwareRecord& record)
     rows += u'\n';
 }
 
-ReportResult runFirmwareReport(
-    data::QueryObject& aux, const data::ConnectionSettings& settings, const QString& typedList)
+ReportResult runFirmwareReport(data::QueryObject& aux, const data::ConnectionSettings& settings,
+    const QString& typedList, const ReportProgressFunction& progress)
 {
     ReportResult result;
     // The IDE being queried, which a failure's diagnostic line names: a copy, since the list is gone
@@ -77,14 +77,20 @@ ReportResult runFirmwareReport(
             return result;
         }
 
-        int number = 0;
+        ReportProgress sofar { 0, list.ides.size(), 0 };
+        if (progress)
+            progress(sofar);
         for (const QString& ide : list.ides) {
             current = ide;
             data::issueStatement(aux, reportStatement(ide));
-            if (aux.recordCount() <= 0)
-                continue;
             // The first row is the latest record; the others are not read.
-            appendReportRow(result.rows, ++number, readRecord(aux));
+            if (aux.recordCount() > 0) {
+                appendReportRow(result.rows, sofar.rows + 1, readRecord(aux));
+                ++sofar.rows;
+            }
+            ++sofar.done;
+            if (progress)
+                progress(sofar);
         }
         result.message = reportDoneMessage;
         return result;

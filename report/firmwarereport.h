@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace halvreton::data {
@@ -55,10 +56,22 @@ struct ReportResult {
     bool operator==(const ReportResult&) const = default;
 };
 
+// How far a report has come: IDEs of the accepted list answered, of all, and rows written.
+struct ReportProgress {
+    qsizetype done = 0;
+    qsizetype total = 0;
+    int rows = 0;
+
+    bool operator==(const ReportProgress&) const = default;
+};
+// Told once before the first statement and after each IDE's answer, for whoever shows the progress
+// of a long report.
+using ReportProgressFunction = std::function<void(const ReportProgress&)>;
+
 // The report: checks, rewrites and orders the typed IDE list, then queries each IDE on `aux` and
 // writes a row for each one found. A refused list gets its message; any failure resets `aux` alone
 // and gets the failure message, keeping the rows written.
-ReportResult runFirmwareReport(
-    data::QueryObject& aux, const data::ConnectionSettings& settings, const QString& typedList);
+ReportResult runFirmwareReport(data::QueryObject& aux, const data::ConnectionSettings& settings,
+    const QString& typedList, const ReportProgressFunction& progress = {});
 
 } // namespace halvreton::report

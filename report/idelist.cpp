@@ -17,24 +17,35 @@ QStringList ideListLines(const QString& text)
     return lines;
 }
 
+QString ideListFromPastedText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // Also the field's frame markers, which no list holds, so that none is read otherwise than there.
+    for (const QChar lineEnd :
+        { QChar(u'\r'), QChar(QChar::ParagraphSeparator), QChar(0xfdd0), QChar(0xfdd1) })
+        text.replace(lineEnd, u'\n');
+    return text;
+}
+
 IdeList normaliseIdeList(const QString& text)
 {
+    IdeList list;
     QStringList lines = ideListLines(text);
-    bool valid = true;
-    for (QString& line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString& line = lines[i];
+        bool valid = false;
         try {
             line = paddedIde(textToInt(line));
             // At least 7 digits are written, and a "-" before a negative value, so exactly 7
             // characters means 0 to 9,999,999.
-            if (line.size() > 7)
-                valid = false;
+            valid = line.size() == 7;
         } catch (const ConversionError&) {
-            valid = false;
         }
+        if (!valid && list.badLines++ == 0)
+            list.firstBadLine = i;
     }
 
-    IdeList list;
-    list.accepted = valid && !text.isEmpty();
+    list.accepted = list.badLines == 0 && !text.isEmpty();
     if (list.accepted) {
         // Padded IDEs of equal length sort as text exactly as they sort as numbers.
         std::sort(lines.begin(), lines.end());

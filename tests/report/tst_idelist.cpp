@@ -102,6 +102,56 @@ private Q_SLOTS:
         QCOMPARE(ideListLines(text).size(), lines);
     }
 
+    // Which line a refusal is about, counted from 0, and how many lines are bad.
+    void namesItsFirstBadLine_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("firstBadLine");
+        QTest::addColumn<int>("badLines");
+        QTest::newRow("accepted") << "7\n3\n" << -1 << 0;
+        QTest::newRow("empty") << "" << -1 << 0;
+        QTest::newRow("first line") << "abc\n7" << 0 << 1;
+        QTest::newRow("empty line, then a trailing blank") << "7\n\n8\n9 " << 1 << 2;
+        QTest::newRow("eight digits and a negative value") << "1\n2\n12345678\n-5" << 2 << 2;
+        QTest::newRow("two final line breaks") << "7\n3\n\n" << 2 << 1;
+    }
+    void namesItsFirstBadLine()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, firstBadLine);
+        QFETCH(int, badLines);
+        const IdeList list = normaliseIdeList(typed);
+        QCOMPARE(list.firstBadLine, firstBadLine);
+        QCOMPARE(list.badLines, badLines);
+    }
+
+    // A list from a file or a pipe reads as the IDE list field holds the same text pasted.
+    void pastedText_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("LF") << "7\n3\n"
+                            << "7\n3\n";
+        QTest::newRow("CR LF") << "7\r\n3\r\n"
+                               << "7\n3\n";
+        QTest::newRow("CR") << "7\r3"
+                            << "7\n3";
+        QTest::newRow("CR, then CR LF") << "7\r\r\n3"
+                                        << "7\n\n3";
+        QTest::newRow("paragraph separator") << QString("7") + QChar(QChar::ParagraphSeparator) + "3"
+                                             << "7\n3";
+        QTest::newRow("line separator stays") << QString("7") + QChar(QChar::LineSeparator) + "3"
+                                              << QString("7") + QChar(QChar::LineSeparator) + "3";
+        QTest::newRow("tab stays") << "7\t\n3"
+                                   << "7\t\n3";
+    }
+    void pastedText()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, field);
+        QCOMPARE(ideListFromPastedText(pasted), field);
+    }
+
     void sortsALargeListAsNumbers()
     {
         QStringList typed;

@@ -217,6 +217,29 @@ private Q_SLOTS:
         QCOMPARE(h.rows, QStringList { "1\t0000001\ti\ts\t2012/03/05 14:07:09\to" });
     }
 
+    // Told before the first statement and after each answer: IDEs done of all, rows written.
+    void progressAfterEachIde()
+    {
+        Harness h;
+        h.backend.answer("WHERE IDE=0000001", records({ { 1, "i", "s", at(2020, 1, 1, 0, 0, 0), "o" } }));
+        h.backend.answer("WHERE IDE=0000003", records({ { 3, "i", "s", at(2020, 1, 1, 0, 0, 0), "o" } }));
+        h.backend.failOn("WHERE IDE=0000004");
+        QList<report::ReportProgress> told;
+        const auto note = [&told](const report::ReportProgress& progress) { told.append(progress); };
+        QCOMPARE(report::runFirmwareReport(h.aux, connection, "3\n2\n1", note).outcome, ReportOutcome::Done);
+        QCOMPARE(
+            told, (QList<report::ReportProgress> { { 0, 3, 0 }, { 1, 3, 1 }, { 2, 3, 1 }, { 3, 3, 2 } }));
+
+        // A failure tells nothing more; a refused list nothing at all.
+        told.clear();
+        QCOMPARE(
+            report::runFirmwareReport(h.aux, connection, "1\n4\n5", note).outcome, ReportOutcome::Failed);
+        QCOMPARE(told, (QList<report::ReportProgress> { { 0, 3, 0 }, { 1, 3, 1 } }));
+        told.clear();
+        QCOMPARE(report::runFirmwareReport(h.aux, connection, "1\nx", note).outcome, ReportOutcome::Refused);
+        QVERIFY(told.isEmpty());
+    }
+
     void headerLine()
     {
         QCOMPARE(report::reportHeaderLine.size(), 78);
