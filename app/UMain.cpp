@@ -4,6 +4,7 @@
 #include "app/historygrid.h"
 #include "app/keyedit.h"
 #include "app/messagebox.h"
+#include "app/reportareamenu.h"
 #include "app/verdictlabel.h"
 #include "data/queryobject.h"
 #include "data/resulttablemodel.h"
@@ -196,6 +197,7 @@ void TFMain::createComponents()
     MemoRepo->setReadOnly(true);
     MemoRepo->setUndoRedoEnabled(false);
     MemoRepo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    new app::ReportAreaMenu(MemoRepo);
     for (QPlainTextEdit* memo : { MemoIDEs, MemoRepo }) {
         memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

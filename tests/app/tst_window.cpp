@@ -3,18 +3,26 @@
 #include "app/application.h"
 #include "app/historygrid.h"
 #include "app/keyedit.h"
+#include "app/reportareamenu.h"
 #include "app/verdictlabel.h"
 #include "data/queryobject.h"
 #include "data/resulttablemodel.h"
 #include "report/firmwarereport.h"
+#include "report/idelist.h"
 #include "support/recordingbackend.h"
 #include "support/windowfixture.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -79,6 +87,32 @@ void typeInto(QWidget* widget, const QString& text)
             QTest::keyClick(widget, Qt::Key_Return);
         QTest::keyClicks(widget, lines.at(i));
     }
+}
+
+// Opens the report area's context menu as a right click does, runs `inMenu` while it is up, and closes
+// it where `inMenu` has not. False when no menu came up.
+bool inReportAreaMenu(TFMain& w, const std::function<void(QMenu*)>& inMenu)
+{
+    bool cameUp = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        cameUp = true;
+        inMenu(menu);
+        if (menu->isVisible())
+            menu->close();
+    });
+    const QPoint at(20, 20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, w.MemoRepo->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(w.MemoRepo->viewport(), &event);
+    return cameUp;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The colour the verdict label shows behind its text, as painted.
@@ -574,6 +608,117 @@ private Q_SLOTS:
         QVERIFY(rows.size() > 4 * 65536);
         QCOMPARE(w.MemoRepo->toPlainText(), header + rows);
         QCOMPARE(w.MemoRepo->document()->blockCount(), 4002);
+    }
+
+    // A list pasted into the field is the list "halvreton report" reads from a file of the same text:
+    // the field breaks its lines where ideListFromPastedText does.
+    void aPastedListReadsAsTheCommandReadsIt_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("CR LF") << "401\r\n123\r\n";
+        QTest::newRow("CR") << "401\r123";
+        QTest::newRow("CR, then CR LF") << "401\r\r\n123";
+        QTest::newRow("paragraph separator") << QString("401\u2029123");
+        QTest::newRow("frame markers") << QString("401\ufdd0"
+                                                  "123\ufdd1"
+                                                  "7");
+        QTest::newRow("line separator") << QString("401\u2028"
+                                                   "123");
+    }
+    void aPastedListReadsAsTheCommandReadsIt()
+    {
+        QFETCH(QString, pasted);
+        Fixture f;
+        TFMain& w = f.w();
+        QGuiApplication::clipboard()->setText(pasted);
+        w.MemoIDEs->paste();
+        w.BtnGeneRepoClick(w.BtnGeneRepo);
+        const report::IdeList read = report::normaliseIdeList(report::ideListFromPastedText(pasted));
+        QString shown = w.MemoIDEs->document()->toRawText();
+        shown.replace(QChar::ParagraphSeparator, u'\n');
+        QCOMPARE(shown, read.text);
+        QCOMPARE(f.messages.texts(),
+            QStringList { read.accepted ? report::reportDoneMessage : report::refusedListMessage });
+    }
+
+    // The report area's menu: the text field's own, then "Guardar reporte…", enabled once the area
+    // holds rows. It proposes a dated name and writes the area's text in the command's format (on
+    // Linux UTF-8 and LF, which the command's tests compare with its output); a file that cannot be
+    // written gets a box that says why, and the area stays as it was.
+    void savingTheReportArea_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("saved") << "reporte.tsv" << true << "";
+        QTest::newRow("saved over an older report") << "older.tsv" << true << "";
+        QTest::newRow("cancelled") << "" << false << "";
+        QTest::newRow("a folder that does not exist")
+            << "no-such-folder/reporte.tsv" << false << "No se pudo guardar el reporte en ";
+    }
+    void savingTheReportArea()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, written);
+        QFETCH(QString, box);
+        QTemporaryDir folder;
+        const QString path = answer.isEmpty() ? QString() : folder.filePath(answer);
+        QFile older(folder.filePath("older.tsv"));
+        QVERIFY(older.open(QIODevice::WriteOnly));
+        older.write("an older report, longer than the one that replaces it\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
+        older.close();
+        test::SaveDialogAnswer dialog(path);
+        Fixture f;
+        TFMain& w = f.w();
+        QVERIFY(test::showAndActivate(w));
+
+        const auto saveAction = [&](QMenu* menu) {
+            QAction* save = w.findChild<QAction*>("saveReportAction");
+            return menu->actions().contains(save) && menu->actions().size() > 2 ? save : nullptr;
+        };
+        // The header line alone: nothing to save.
+        bool enabled = true;
+        QVERIFY(inReportAreaMenu(w, [&](QMenu* menu) {
+            QAction* save = saveAction(menu);
+            QVERIFY(save);
+            QCOMPARE(save->text(), "&Guardar reporte…");
+            enabled = save->isEnabled();
+        }));
+        QVERIFY(!enabled);
+
+        f.backend.answer("WHERE IDE=0000042\r\nORDER", reportRecord(42));
+        w.MemoIDEs->setPlainText("42\n5");
+        QTest::mouseClick(w.BtnGeneRepo, Qt::LeftButton);
+        const QString area
+            = header + "1\t0000042\t350000000000123\t*00                \t2012/03/05 14:07:09\tuno\n";
+        QCOMPARE(w.MemoRepo->toPlainText(), area);
+        f.messages.messages.clear();
+        QVERIFY(inReportAreaMenu(w, [&](QMenu* menu) {
+            QAction* save = saveAction(menu);
+            QVERIFY(save && save->isEnabled());
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(save).center());
+        }));
+
+        QCOMPARE(dialog.questions.size(), 1);
+        QCOMPARE(QFileInfo(dialog.questions.first().suggestedPath).fileName(),
+            "reporte-firmware-" + QDate::currentDate().toString("yyyy-MM-dd") + ".tsv");
+        QCOMPARE(app::defaultReportFileName(QDate(2024, 3, 5)), "reporte-firmware-2024-03-05.tsv");
+        if (written)
+            QCOMPARE(readFile(path), area.toUtf8());
+        else if (!path.isEmpty())
+            QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(readFile(older.fileName()).startsWith("an older report"), answer != "older.tsv");
+        if (box.isEmpty()) {
+            QVERIFY(f.messages.messages.isEmpty());
+        } else {
+            QCOMPARE(f.messages.messages.size(), 1);
+            QCOMPARE(f.messages.messages.first().caption, "Error");
+            // ...followed by the reason.
+            const QString said = box + QDir::toNativeSeparators(path) + ": ";
+            const QString text = f.messages.messages.first().text;
+            QVERIFY2(text.startsWith(said) && text.size() > said.size() + 1, qPrintable(text));
+        }
+        QCOMPARE(w.MemoRepo->toPlainText(), area);
     }
 
     // Settings that arrive after the window was built (a keyring that answered late) are used from

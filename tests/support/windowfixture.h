@@ -2,6 +2,7 @@
 
 #include "app/UMain.h"
 #include "app/messagebox.h"
+#include "app/savefiledialog.h"
 
 #include <QApplication>
 #include <QTest>
@@ -40,6 +41,28 @@ public:
 
 private:
     app::MessageFunction m_previous;
+};
+
+// Answers every save dialog at once with `answer` (an empty text: cancelled) and keeps the questions.
+class SaveDialogAnswer {
+public:
+    explicit SaveDialogAnswer(QString answer)
+        : answer(std::move(answer))
+    {
+        m_previous = app::setSaveFileFunction([this](const app::SaveFileQuestion& question) {
+            questions.append(question);
+            return this->answer;
+        });
+    }
+    ~SaveDialogAnswer() { app::setSaveFileFunction(m_previous); }
+    SaveDialogAnswer(const SaveDialogAnswer&) = delete;
+    SaveDialogAnswer& operator=(const SaveDialogAnswer&) = delete;
+
+    QString answer;
+    QList<app::SaveFileQuestion> questions;
+
+private:
+    app::SaveFileFunction m_previous;
 };
 
 inline bool showAndActivate(TFMain& window)
