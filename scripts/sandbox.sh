@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The sandbox database: a throwaway MariaDB server owned by the project, listening only on a Unix
-# socket inside the work tree, with the ODBC data source "Orvik" registered in a project-local
-# configuration. Nothing of the machine's own MariaDB service or ODBC configuration is touched.
+# The sandbox database: a throwaway MariaDB server owned by the project, listening on a Unix socket
+# inside the work tree and on a TCP port of its own on the loopback address, with the ODBC data
+# sources "Orvik" (the socket) and "OrvikTcp" (the port, as the operators' desktops reach their
+# server) registered in a project-local configuration. Nothing of the machine's own MariaDB service or
+# ODBC configuration is touched.
 #
 #   scripts/sandbox.sh start [--terminals N]  start (idempotent); creates and fills the database once
 #   scripts/sandbox.sh stop                   the server's own shutdown, then a bounded wait
@@ -15,6 +17,9 @@
 #   scripts/sandbox.sh sql [ARGS...]          a root client on the sandbox (for tests and by hand)
 #
 # HALVRETON_SANDBOX_DIR moves the sandbox (default: .sandbox in the work tree);
+# HALVRETON_SANDBOX_PORT chooses its TCP port when the sandbox is first set up (default: 33306), which
+# it then keeps in its folder, so that sandboxes side by side each keep their own (the benchmark's
+# takes 33307);
 # HALVRETON_BUILD_DIR names the build that holds the demo-data generator (default: build).
 set -euo pipefail
 
@@ -24,6 +29,8 @@ build_dir=${HALVRETON_BUILD_DIR:-$root/build}
 socket=$dir/mysqld.sock
 pidfile=$dir/mysqld.pid
 errlog=$dir/error.log
+port_file=$dir/port
+default_port=33306
 # The program's settings for the sandbox (a configuration folder of its own): the account and its
 # password, made up when the sandbox is first set up. Nothing of the user's own settings is used.
 config_home=$dir/config
@@ -36,16 +43,30 @@ client() { mariadb --no-defaults --socket="$socket" -uroot "$@"; }
 answers() { mariadb-admin --no-defaults --socket="$socket" -uroot --connect-timeout=2 ping >/dev/null 2>&1; }
 server_pid() { [ -s "$pidfile" ] && cat "$pidfile" 2>/dev/null || true; }
 
+# The TCP port, chosen once: every later call, the tests' too, finds the sandbox where it was set up.
+choose_port() {
+    [ -s "$port_file" ] && return
+    local port=${HALVRETON_SANDBOX_PORT:-$default_port}
+    [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1024 ] && [ "$port" -le 65535 ] ||
+        die "HALVRETON_SANDBOX_PORT is not a port from 1024 to 65535: $port"
+    echo "$port" >"$port_file"
+}
+
 write_config() {
     mkdir -p "$dir/data" "$dir/load"
     write_settings
+    choose_port
+    local port
+    port=$(cat "$port_file")
+    # The loopback address only: nothing outside the machine reaches the sandbox.
     cat >"$dir/my.cnf" <<CNF
 [mariadbd]
 datadir=$dir/data
 socket=$socket
 pid-file=$pidfile
 log-error=$errlog
-skip-networking
+bind-address=127.0.0.1
+port=$port
 skip-name-resolve
 user=root
 character-set-server=utf8mb4
@@ -76,6 +97,15 @@ INI
 Description=Halvreton sandbox database
 Driver=MariaDB Unicode
 SOCKET=$socket
+DATABASE=orvik
+NO_SSPS=1
+CHARSET=utf8mb4
+
+[OrvikTcp]
+Description=Halvreton sandbox database over TCP
+Driver=MariaDB Unicode
+SERVER=127.0.0.1
+PORT=$port
 DATABASE=orvik
 NO_SSPS=1
 CHARSET=utf8mb4
@@ -145,7 +175,8 @@ start() {
         fi
         rm -f "$socket" "$pidfile"
         if [ ! -d "$dir/data/mysql" ]; then
-            # --force and no name resolution: the account lives on the socket, so the host name need not resolve.
+            # --force and no name resolution: the accounts are those of the socket ('localhost') and of
+            # the loopback address ('127.0.0.1'), so the host name need not resolve.
             mariadb-install-db --defaults-file="$dir/my.cnf" --auth-root-authentication-method=normal --force --skip-name-resolve \
                 --skip-test-db >"$dir/install.log" 2>&1 ||
                 { tail -n 20 "$dir/install.log" >&2; die "creating the data folder failed"; }
@@ -165,7 +196,7 @@ start() {
             sleep 0.1
             waited=$((waited + 1))
         done
-        echo "sandbox: started in $((SECONDS - started)) s ($socket)"
+        echo "sandbox: started in $((SECONDS - started)) s ($socket, 127.0.0.1:$(cat "$port_file"))"
         create_account
     fi
     if [ -z "$(client -N -e "SHOW DATABASES LIKE 'orvik'")" ]; then

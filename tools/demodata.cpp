@@ -1,7 +1,8 @@
 // The sandbox database's demo data, the same for the same seed and size, and the account that the
 // program logs in with.
 //
-//   halvreton-demodata account            statements that create the read-only account
+//   halvreton-demodata account            statements that create the read-only account (for the
+//                                         socket and for the loopback address)
 //   halvreton-demodata data DIR [--terminals N] [--seed S]
 //                                         HistLine.tsv, HistPara.tsv and HistInicFirm.tsv in DIR
 //
@@ -369,12 +370,16 @@ int main(int argc, char** argv)
             std::fputs("halvreton-demodata: the settings file sets no password\n", stderr);
             return 2;
         }
-        const QString user = sqlQuoted(account.userName) + QStringLiteral("@'localhost'");
+        // One account for the socket and one for the loopback address: with names unresolved, the
+        // server tells them apart by host, and nothing beyond the machine gets one.
         const QString password = sqlQuoted(account.password);
         QTextStream out(stdout);
-        out << "CREATE USER IF NOT EXISTS " << user << " IDENTIFIED BY " << password << ";\n"
-            << "ALTER USER " << user << " IDENTIFIED BY " << password << ";\n"
-            << "GRANT SELECT ON orvik.* TO " << user << ";\n";
+        for (const char* host : { "'localhost'", "'127.0.0.1'" }) {
+            const QString user = sqlQuoted(account.userName) + u'@' + QLatin1String(host);
+            out << "CREATE USER IF NOT EXISTS " << user << " IDENTIFIED BY " << password << ";\n"
+                << "ALTER USER " << user << " IDENTIFIED BY " << password << ";\n"
+                << "GRANT SELECT ON orvik.* TO " << user << ";\n";
+        }
         return 0;
     }
     if (args.value(0) != u"data" || args.size() < 2)

@@ -57,6 +57,14 @@ bool resume()
     return run({ QStringLiteral("resume") });
 }
 
+int tcpPort()
+{
+    QFile file(qEnvironmentVariable("HALVRETON_SANDBOX_DIR") + QStringLiteral("/port"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toInt();
+}
+
 QString configHome()
 {
     return qEnvironmentVariable("HALVRETON_SANDBOX_DIR") + QStringLiteral("/config");

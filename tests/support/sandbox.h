@@ -16,6 +16,13 @@ bool isRunning();
 bool pause();
 bool resume();
 
+// The data sources the script registers for the sandbox: through its Unix socket, and through its
+// TCP port on the loopback address, as the operators' desktops reach their server.
+inline const QString socketDataSource = QStringLiteral("Orvik");
+inline const QString tcpDataSource = QStringLiteral("OrvikTcp");
+// The sandbox's TCP port, which the script chose when it set the sandbox up; 0 when it has none.
+int tcpPort();
+
 // The program's settings for the sandbox: its account and password, from the sandbox's own settings
 // file, which the script made up with the sandbox.
 data::ConnectionSettings account();
