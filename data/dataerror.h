@@ -13,9 +13,9 @@ public:
     QString message() const { return QString::fromUtf8(what()); }
 };
 
-// The server had closed the connection before a statement reached it (it was idle past the server's
-// wait_timeout, the server restarted, a firewall forgot it): nothing was answered, so the statement
-// may go again on a new connection.
+// The connection was found dropped before any answer to a statement could arrive (it was idle past
+// the server's wait_timeout, the server restarted, a host or a firewall forgot it): nothing was
+// answered, so the statement may go again on a new connection.
 class ConnectionGone : public DataError {
 public:
     using DataError::DataError;

@@ -75,13 +75,6 @@ SQLINTEGER firstNativeError(SQLSMALLINT handleType, SQLHANDLE handle)
     return native;
 }
 
-// MySQL's and MariaDB's client error "server has gone away": the connection was found closed when
-// the statement was to be sent. A connection lost while waiting for the answer is another error
-// (2013), and a statement then never goes again: it may have run, and its bound has been spent.
-constexpr SQLINTEGER serverGoneError = 2006;
-// How soon the driver must find the connection gone for the statement to count as never sent.
-constexpr auto goneAtOnce = std::chrono::seconds(1);
-
 // An ODBC attribute value between braces, a "}" inside doubled.
 QString braced(const QString& value)
 {
@@ -225,8 +218,8 @@ public:
         const SQLRETURN executed
             = SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
         if (!SQL_SUCCEEDED(executed) && executed != SQL_NO_DATA) {
-            if (firstNativeError(SQL_HANDLE_STMT, m_statement) == serverGoneError
-                && std::chrono::steady_clock::now() - sent < goneAtOnce)
+            if (droppedBeforeAnyAnswer(
+                    firstNativeError(SQL_HANDLE_STMT, m_statement), std::chrono::steady_clock::now() - sent))
                 throw ConnectionGone(failure(QStringLiteral("the connection was closed: ")).message());
             fail(QStringLiteral("the statement failed: "));
         }
@@ -454,6 +447,25 @@ private:
 };
 
 } // namespace
+
+bool droppedBeforeAnyAnswer(int nativeError, std::chrono::steady_clock::duration waited)
+{
+    // MariaDB's client library reports a connection the server had dropped in one of three ways, by
+    // transport and timing: 2006 "server has gone away" (the socket; TCP after wait_timeout), 5014 a
+    // write error (TCP after a restart: the server's reset was already in), 2013 "lost connection" (the
+    // statement went out to a host that had forgotten the connection, and a reset came back). A
+    // statement that waited its bound ends the same way, and only the time tells them apart: a dropped
+    // connection is found within a round trip, and a bound is a second at the least. One that a server
+    // took and broke off within that second goes again too, which a read allows. Asking the driver
+    // first (SQL_ATTR_CONNECTION_DEAD, a ping) would cost a round trip after every idle spell, and
+    // still miss a connection dropped between the check and the statement.
+    constexpr int serverGone = 2006;
+    constexpr int connectionLost = 2013;
+    constexpr int writeError = 5014;
+    constexpr auto atOnce = std::chrono::seconds(1);
+    return (nativeError == serverGone || nativeError == connectionLost || nativeError == writeError)
+        && waited < atOnce;
+}
 
 QString driverConnectionString(const ConnectionSettings& settings)
 {

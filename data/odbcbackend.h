@@ -2,6 +2,8 @@
 
 #include "data/backend.h"
 
+#include <chrono>
+
 namespace halvreton::data {
 
 class OdbcEnvironment;
@@ -19,6 +21,11 @@ public:
 private:
     std::shared_ptr<OdbcEnvironment> m_environment;
 };
+
+// Whether a statement that failed with the driver's native error after waiting that long found its
+// connection already dropped by the server, before any answer could arrive: then it never ran, and it
+// may go once more on a new connection.
+bool droppedBeforeAnyAnswer(int nativeError, std::chrono::steady_clock::duration waited);
 
 // The text the driver gets to connect with: the data source, the account between braces, the UTF-8
 // character set the values are read in, and the time-outs as MariaDB's and MySQL's drivers take them

@@ -61,8 +61,8 @@ void QueryObject::open()
         try {
             m_result = m_connection->execute(statement);
         } catch (const ConnectionGone& gone) {
-            // The statement never reached the server, and it only reads: it goes once more, on a new
-            // connection. A failure of that one takes the usual way.
+            // The connection was found dropped before any answer came, and the statement only reads:
+            // it goes once more, on a new connection. A failure of that one takes the usual way.
             qCInfo(lcData).noquote() << objectName()
                     + QStringLiteral(": the server had closed the connection (") + gone.message()
                     + QStringLiteral("); connecting again");

@@ -1,6 +1,7 @@
 // The window against connections the server closed while the program sat idle (the server's
-// wait_timeout, a restart) and against a server that is gone: a closed connection is renewed
-// without a box, a gone server still gets its box, and every failure leaves one diagnostic line.
+// wait_timeout, a restart, a host that forgot them) and against a server that is gone, over the
+// sandbox's Unix socket and over its TCP port: a closed connection is renewed without a box, a gone
+// server still gets its box, and every failure leaves one diagnostic line.
 
 #include "app/application.h"
 #include "app/keyedit.h"
@@ -11,16 +12,21 @@
 #include "data/resulttablemodel.h"
 #include "report/firmwarereport.h"
 #include "support/diagnosticrecorder.h"
+#include "support/forgetfulrelay.h"
 #include "support/sandbox.h"
 #include "support/windowfixture.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
+#include <memory>
+#include <utility>
 
 using namespace halvreton;
 using test::DiagnosticRecorder;
@@ -31,6 +37,11 @@ namespace {
 
 const QString lookupFailed = QStringLiteral("Se produjo un error durante la consulta.");
 const QString accountPassword = sandbox::account().password;
+// The sandbox's TCP port, reached through a relay that can forget its connections.
+const QString relayDataSource = QStringLiteral("OrvikRelay");
+
+enum class Fault { IdlePastWaitTimeout, Restarted, HostForgotTheConnection };
+enum class Operation { Lookup, Report };
 
 // One entry of the server's general log: the connection's thread, the command and its argument
 // (a statement may run over several lines).
@@ -89,10 +100,15 @@ void runReport(TFMain& w, const QString& list)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Operation)
+
 class TestIdleConnections : public QObject {
     Q_OBJECT
 
     QString m_waitTimeout;
+    QTemporaryDir m_odbcDir;
+    std::unique_ptr<test::ForgetfulRelay> m_relay;
 
     // The server closes every connection of the program that has been idle for two seconds.
     void closeIdleConnectionsSoon() { sandbox::rootQuery(QStringLiteral("SET GLOBAL wait_timeout=2")); }
@@ -104,6 +120,22 @@ private Q_SLOTS:
         const QStringList waitTimeout = sandbox::rootQuery(QStringLiteral("SELECT @@GLOBAL.wait_timeout"));
         QCOMPARE(waitTimeout.size(), 1);
         m_waitTimeout = waitTimeout.first();
+
+        // The sandbox's data sources, and one more whose server is the relay.
+        m_relay = std::make_unique<test::ForgetfulRelay>(sandbox::tcpPort());
+        QVERIFY(m_relay->isListening());
+        QFile sandboxIni(qEnvironmentVariable("ODBCINI"));
+        QVERIFY(sandboxIni.open(QIODevice::ReadOnly));
+        QFile ini(m_odbcDir.filePath("odbc.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(sandboxIni.readAll());
+        ini.write(QStringLiteral(
+            "\n[%1]\nDriver=MariaDB Unicode\nSERVER=127.0.0.1\nPORT=%2\nDATABASE=orvik\nNO_SSPS=1\n")
+                      .arg(relayDataSource)
+                      .arg(m_relay->port())
+                      .toUtf8());
+        ini.close();
+        qputenv("ODBCINI", ini.fileName().toLocal8Bit());
     }
     void cleanup()
     {
@@ -167,52 +199,129 @@ private Q_SLOTS:
         QVERIFY(diagnostics.warnings().isEmpty());
     }
 
-    void anIdleReportConnectsAgainWithoutABox()
+    // However the driver comes to notice a connection the server dropped while it was not in use, the
+    // statement goes once more on a new connection, without a box: each statement reaches the server
+    // once, and the support line names how the driver found the connection dropped.
+    void aDroppedConnectionIsRenewedWithoutABox_data()
     {
-        closeIdleConnectionsSoon();
-        data::OdbcBackend backend;
-        MessageRecorder messages;
-        TFMain w(backend, sandbox::account());
-        QVERIFY(test::showAndActivate(w));
-        runReport(w, "123\n401\n42");
-        QCOMPARE(messages.texts(), QStringList { report::reportDoneMessage });
-
-        QTRY_COMPARE_WITH_TIMEOUT(sandbox::accountConnections(), 0, 20000);
-        messages.messages.clear();
-        const qint64 logStart = sandbox::generalLogSize();
-        runReport(w, "123\n401\n42");
-        QCOMPARE(messages.texts(), QStringList { report::reportDoneMessage });
-        QCOMPARE(w.MemoRepo->toPlainText().count(u'\n'), 1 + 2);
-        QTRY_COMPARE_WITH_TIMEOUT(accountActivity(logStart).statements.size(), 3, 5000);
-        const AccountActivity activity = accountActivity(logStart);
-        QCOMPARE(activity.connected.size(), 1);
-        for (const LogEntry& statement : activity.statements)
-            QVERIFY(activity.connected.contains(statement.thread));
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QString>("dataSource");
+        QTest::addColumn<QString>("foundBy"); // the driver's native errors that may tell of it
+        // Which one tells of a closed connection depends on the transport and on timing.
+        const QString anyOfThem = QStringLiteral("2006|2013|5014");
+        const std::pair<const char*, Fault> faults[] = {
+            { "idle past wait_timeout", Fault::IdlePastWaitTimeout },
+            { "server restarted", Fault::Restarted },
+        };
+        const std::pair<const char*, Operation> operations[] = {
+            { "lookup", Operation::Lookup },
+            { "report", Operation::Report },
+        };
+        const std::pair<const char*, QString> transports[] = {
+            { "socket", sandbox::socketDataSource },
+            { "TCP", sandbox::tcpDataSource },
+        };
+        for (const auto& [faultName, fault] : faults) {
+            for (const auto& [operationName, operation] : operations) {
+                for (const auto& [transportName, dataSource] : transports) {
+                    QTest::addRow("%s, %s, %s", faultName, operationName, transportName)
+                        << fault << operation << dataSource << anyOfThem;
+                }
+            }
+        }
+        // The statement went out, and the host that had forgotten the connection answered with a reset.
+        QTest::newRow("host forgot the connection, lookup, TCP")
+            << Fault::HostForgotTheConnection << Operation::Lookup << relayDataSource << "2013";
     }
-
-    void theServerRestartedBetweenTwoLookups()
+    void aDroppedConnectionIsRenewedWithoutABox()
     {
+        QFETCH(Fault, fault);
+        QFETCH(Operation, operation);
+        QFETCH(QString, dataSource);
+        QFETCH(QString, foundBy);
+        if (fault == Fault::IdlePastWaitTimeout)
+            closeIdleConnectionsSoon();
+        data::ConnectionSettings settings = sandbox::account();
+        settings.dataSource = dataSource;
         data::OdbcBackend backend;
         MessageRecorder messages;
-        TFMain w(backend, sandbox::account());
+        TFMain w(backend, settings);
         QVERIFY(test::showAndActivate(w));
-        lookUp(w, 2, "350000000000300"); // every query object holds a connection
-        QVERIFY(messages.messages.isEmpty());
-        QVERIFY(sandbox::stop());
-        QVERIFY(sandbox::start());
-        lookUp(w, 1, "0");
-        QVERIFY(messages.messages.isEmpty());
-        QCOMPARE(w.LblActu->text(), "No actualizado");
-        runReport(w, "0");
-        QCOMPARE(messages.texts(), QStringList { report::reportDoneMessage });
+        // The same operation before and after: every query object it uses holds a connection.
+        const bool lookup = operation == Operation::Lookup;
+        const auto operate = [&] { lookup ? lookUp(w, 2, "350000000000300") : runReport(w, "123\n401\n42"); };
+        const QStringList answered = lookup ? QStringList {} : QStringList { report::reportDoneMessage };
+        operate();
+        QCOMPARE(messages.texts(), answered);
+        const QString verdict = w.LblActu->text();
+        const QString report = w.MemoRepo->toPlainText();
+
+        switch (fault) {
+        case Fault::IdlePastWaitTimeout:
+            QTRY_COMPARE_WITH_TIMEOUT(sandbox::accountConnections(), 0, 20000);
+            break;
+        case Fault::Restarted:
+            QVERIFY(sandbox::stop());
+            QVERIFY(sandbox::start());
+            break;
+        case Fault::HostForgotTheConnection:
+            m_relay->forgetConnections();
+            break;
+        }
+        messages.messages.clear();
+        DiagnosticRecorder diagnostics;
+        const qint64 logStart = sandbox::generalLogSize();
+        operate();
+        QCOMPARE(messages.texts(), answered);
+        QCOMPARE(w.LblActu->text(), verdict);
+        QCOMPARE(w.MemoRepo->toPlainText(), report);
+        if (lookup) {
+            QCOMPARE(w.DataSourHistLine->index(0, 0).data().toString(), "0000302");
+            QCOMPARE(w.DataSourHistInicFirm->rowCount(), 1);
+            QCOMPARE(w.DataSourHistPara->columnCount(), 48);
+        } else {
+            QCOMPARE(report.count(u'\n'), 1 + 2);
+        }
+
+        // Each statement reached the server once, on a connection made after the fault: one for each
+        // query object the operation uses.
+        const int statements = lookup ? 4 : 3;
+        const int connections = lookup ? 4 : 1;
+        QTRY_COMPARE_WITH_TIMEOUT(accountActivity(logStart).statements.size(), statements, 5000);
+        const AccountActivity activity = accountActivity(logStart);
+        QCOMPARE(activity.connected.size(), connections);
+        QSet<QString> distinct;
+        for (const LogEntry& statement : activity.statements) {
+            QVERIFY(activity.connected.contains(statement.thread));
+            distinct.insert(statement.argument);
+        }
+        QCOMPARE(distinct.size(), statements);
+        // One line for support for each renewed connection, and no failure.
+        const QRegularExpression found(QStringLiteral("\\] (%1) .*; connecting again$").arg(foundBy));
+        QCOMPARE(diagnostics.infos().size(), connections);
+        for (const QString& line : diagnostics.infos()) {
+            QVERIFY2(found.match(line).hasMatch(), qPrintable(line));
+            qInfo("%s", qPrintable(line)); // which way it was, in the test's log
+        }
+        QVERIFY(diagnostics.warnings().isEmpty());
     }
 
     // Connecting again is tried once, and its failure takes the usual way: the box, at once.
+    void aStoppedServerStillGetsTheBox_data()
+    {
+        QTest::addColumn<QString>("dataSource");
+        QTest::newRow("socket") << sandbox::socketDataSource;
+        QTest::newRow("TCP") << sandbox::tcpDataSource;
+    }
     void aStoppedServerStillGetsTheBox()
     {
+        QFETCH(QString, dataSource);
+        data::ConnectionSettings settings = sandbox::account();
+        settings.dataSource = dataSource;
         data::OdbcBackend backend;
         MessageRecorder messages;
-        TFMain w(backend, sandbox::account());
+        TFMain w(backend, settings);
         QVERIFY(test::showAndActivate(w));
         lookUp(w, 1, "123");
         QVERIFY(sandbox::stop());
@@ -226,8 +335,8 @@ private Q_SLOTS:
         QCOMPARE(diagnostics.infos().size(), 1);
         QCOMPARE(diagnostics.warnings().size(), 1);
         const QString line = diagnostics.warnings().first();
-        QVERIFY2(line.startsWith(
-                     "lookup failed: QryHistLine: connecting to the data source Orvik failed: [HY000] 2002 "),
+        QVERIFY2(line.startsWith(QStringLiteral("lookup failed: QryHistLine: connecting to the data source ")
+                     + dataSource + QStringLiteral(" failed: [HY000] 2002 ")),
             qPrintable(line));
     }
 
