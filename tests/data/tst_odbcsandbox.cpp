@@ -7,6 +7,7 @@
 #include "support/sandbox.h"
 
 #include <QTest>
+#include <chrono>
 
 using namespace halvreton;
 using data::DataError;
@@ -418,6 +419,30 @@ private Q_SLOTS:
         QVERIFY(sandbox::start());
         issue({ "SELECT \"4\" AS a" });
         QCOMPARE(m_query->fieldAsText("a"), "4");
+    }
+
+    // Only a connection found dropped before any answer could arrive lets a statement go again: not a
+    // statement the server refused, nor one that waited its bound, however the driver words it.
+    void aStatementGoesAgainOnlyWhenItsConnectionWasDroppedBeforeAnyAnswer_data()
+    {
+        QTest::addColumn<int>("nativeError");
+        QTest::addColumn<int>("waitedMs");
+        QTest::addColumn<bool>("again");
+        QTest::newRow("server has gone away, at once") << 2006 << 0 << true;
+        QTest::newRow("write error, at once") << 5014 << 0 << true;
+        QTest::newRow("connection lost, a round trip later") << 2013 << 300 << true;
+        QTest::newRow("connection lost, after the shortest bound") << 2013 << 1000 << false;
+        QTest::newRow("write error, after the shortest bound") << 5014 << 1000 << false;
+        QTest::newRow("server has gone away, after the default bound") << 2006 << 30000 << false;
+        QTest::newRow("a refused statement, at once") << 1146 << 0 << false;
+        QTest::newRow("no native error") << 0 << 0 << false;
+    }
+    void aStatementGoesAgainOnlyWhenItsConnectionWasDroppedBeforeAnyAnswer()
+    {
+        QFETCH(int, nativeError);
+        QFETCH(int, waitedMs);
+        QFETCH(bool, again);
+        QCOMPARE(data::droppedBeforeAnyAnswer(nativeError, std::chrono::milliseconds(waitedMs)), again);
     }
 
     void aDataSourceNameThatOdbcForbidsIsRefused()

@@ -11,6 +11,7 @@
 #include "data/queryobject.h"
 #include "data/resulttablemodel.h"
 #include "report/firmwarereport.h"
+#include "support/diagnosticrecorder.h"
 #include "support/interruptingbackend.h"
 #include "support/sandbox.h"
 #include "support/silentlistener.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 
 using namespace halvreton;
+using test::DiagnosticRecorder;
 using test::MessageRecorder;
 namespace sandbox = test::sandbox;
 
@@ -154,8 +156,14 @@ private Q_SLOTS:
                 messages.messages.clear();
 
                 QVERIFY(sandbox::pause());
+                DiagnosticRecorder diagnostics;
                 VERIFY_WITHIN_BOUND("lookup", lookUpIde(w, "0"));
                 QCOMPARE(messages.texts(), QStringList { lookupFailed });
+                // The statement waited its bound and may have reached the server: it never goes again.
+                QVERIFY(diagnostics.infos().isEmpty());
+                QCOMPARE(diagnostics.warnings().size(), 1);
+                QVERIFY2(diagnostics.warnings().first().contains("] 2013 "),
+                    qPrintable(diagnostics.warnings().first()));
                 QVERIFY(gridsEmpty(w));
                 QCOMPARE(w.LblActu->text(), "");
                 QVERIFY(idle(w));
@@ -185,8 +193,10 @@ private Q_SLOTS:
             for (int round = 0; round < rounds(); ++round) {
                 messages.messages.clear();
                 backend.interruptBefore(reportStatement, 8, [] { sandbox::pause(); });
+                DiagnosticRecorder diagnostics;
                 VERIFY_WITHIN_BOUND("report", runReport(w, ideList));
                 QCOMPARE(messages.texts(), QStringList { reportFailed });
+                QVERIFY(diagnostics.infos().isEmpty());
                 const QStringList lines = reportLines(w);
                 QCOMPARE(lines.size(), 1 + 7); // the header line and the rows of the first seven IDEs
                 QVERIFY(lines.at(7).startsWith("7\t0000404\t"));
