@@ -197,7 +197,7 @@ void TFMain::createComponents()
     MemoRepo->setReadOnly(true);
     MemoRepo->setUndoRedoEnabled(false);
     MemoRepo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    new app::ReportAreaMenu(MemoRepo);
+    new app::ReportAreaMenu(MemoRepo); // its context menu, owned by it
     for (QPlainTextEdit* memo : { MemoIDEs, MemoRepo }) {
         memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -1,5 +1,6 @@
 #include "cli/commandline.h"
 
+#include "cli/reportcommand.h"
 #include "cli/setpassword.h"
 #include "common/identity.h"
 
@@ -17,7 +18,8 @@ void describe(QCommandLineParser& parser)
 {
     parser.setApplicationDescription(QStringLiteral(
         "Looks up a call-metering terminal's history and reports firmware initialisations, read from the "
-        "ODBC data source of its settings.\nWithout options it opens its window."));
+        "ODBC data source of its settings.\nWithout options it opens its window; \"halvreton report [FILE]\" "
+        "writes the firmware report of an IDE list without it (halvreton report --help)."));
     // Qt's own options for the window are single-dash words (-reverse, -stylesheet): read as letters
     // they would ask for the version or the help.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -38,6 +40,8 @@ bool asksForACommand(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (asksForAReport(arguments))
+        return true;
     QCommandLineParser parser;
     describe(parser);
     parser.parse(arguments);
@@ -53,6 +57,8 @@ int runCommand(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     setApplicationIdentity();
+    if (asksForAReport(QCoreApplication::arguments()))
+        return runReport(QCoreApplication::arguments());
     QCommandLineParser parser;
     describe(parser);
     parser.process(application);

@@ -3,7 +3,7 @@
 namespace halvreton::cli {
 
 // Whether the arguments ask for one of the program's own commands (--help, --version,
-// --set-password) rather than the window.
+// --set-password, report) rather than the window.
 bool asksForACommand(int argc, char** argv);
 
 // Runs that command without a window and returns the program's exit status.
