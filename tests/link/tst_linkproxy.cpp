@@ -1,0 +1,97 @@
+// The site-link proxy the link tests and the benchmark measure with, against the sandbox through ODBC:
+// its count of round trips for a statement, for statements one after another and side by side, and
+// for a login.
+
+#include "data/odbcbackend.h"
+#include "support/linkproxy.h"
+#include "support/sandbox.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtConcurrent>
+
+using namespace halvreton;
+using namespace std::chrono_literals;
+namespace sandbox = halvreton::test::sandbox;
+
+namespace {
+
+const QString linkDataSource = QStringLiteral("OrvikLink");
+const QString statement = QStringLiteral("SELECT IDE FROM HistLine WHERE IDE=0000123\r\n");
+
+} // namespace
+
+class TestLinkProxy : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_odbcDir;
+    std::unique_ptr<test::LinkProxy> m_proxy;
+    data::OdbcBackend m_backend;
+
+    data::ConnectionSettings linked() const
+    {
+        data::ConnectionSettings settings = sandbox::account();
+        settings.dataSource = linkDataSource;
+        return settings;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(sandbox::start());
+        m_proxy = std::make_unique<test::LinkProxy>(sandbox::tcpPort());
+        QVERIFY(m_proxy->isListening());
+        QFile ini(m_odbcDir.filePath("odbc.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(test::odbcIniWithProxy(qEnvironmentVariable("ODBCINI"), linkDataSource, m_proxy->port()));
+        ini.close();
+        qputenv("ODBCINI", ini.fileName().toLocal8Bit());
+        // Well above what the machine takes between two answers, also under a sanitizer and load.
+        m_proxy->setRoundTrip(60ms);
+    }
+
+    void aLoginTakesItsRoundTripsAndAStatementOne()
+    {
+        m_proxy->resetCount();
+        auto connection = m_backend.connect(linked());
+        const int login = m_proxy->roundTrips();
+        qInfo("a login: %d round trips", login);
+        QVERIFY(login >= 3);
+        QVERIFY(login <= 8);
+
+        m_proxy->resetCount();
+        QCOMPARE(connection->execute(statement).rows.size(), 1);
+        QCOMPARE(m_proxy->roundTrips(), 1);
+        QCOMPARE(connection->execute(statement).rows.size(), 1);
+        QCOMPARE(m_proxy->roundTrips(), 2);
+        QCOMPARE(m_proxy->requests(), 2);
+    }
+
+    void statementsSideBySideCountOnce()
+    {
+        auto first = m_backend.connect(linked());
+        auto second = m_backend.connect(linked());
+        m_proxy->resetCount();
+        // Both go out before either answer can come back.
+        QFuture<int> one = QtConcurrent::run([&] { return int(first->execute(statement).rows.size()); });
+        QFuture<int> other = QtConcurrent::run([&] { return int(second->execute(statement).rows.size()); });
+        QCOMPARE(one.result() + other.result(), 2);
+        QCOMPARE(m_proxy->roundTrips(), 1);
+        QCOMPARE(m_proxy->requests(), 2);
+        // One that needed an answer counts after it.
+        QCOMPARE(first->execute(statement).rows.size(), 1);
+        QCOMPARE(m_proxy->roundTrips(), 2);
+    }
+
+    void theDelayIsTaken()
+    {
+        auto connection = m_backend.connect(linked());
+        QElapsedTimer clock;
+        clock.start();
+        connection->execute(statement);
+        QVERIFY(clock.elapsed() >= 55);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLinkProxy)
+#include "tst_linkproxy.moc"
