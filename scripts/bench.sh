@@ -11,8 +11,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export HALVRETON_BUILD_DIR=${HALVRETON_BUILD_DIR:-$root/build}
 export HALVRETON_SANDBOX_DIR=$root/.sandbox-bench
-# A TCP port of its own, beside the tests' sandbox (33306).
-export HALVRETON_SANDBOX_PORT=33307
+# A TCP port of its own, beside the tests' sandbox (13306).
+export HALVRETON_SANDBOX_PORT=13307
 
 # Qt's ODBC driver, for the figure of Qt SQL alone beside the program's (the program does not use it).
 HALVRETON_EXTRA_PACKAGES=libqt6sql6-odbc "$root/scripts/setup.sh" >/dev/null

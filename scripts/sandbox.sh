@@ -17,9 +17,9 @@
 #   scripts/sandbox.sh sql [ARGS...]          a root client on the sandbox (for tests and by hand)
 #
 # HALVRETON_SANDBOX_DIR moves the sandbox (default: .sandbox in the work tree);
-# HALVRETON_SANDBOX_PORT chooses its TCP port when the sandbox is first set up (default: 33306), which
+# HALVRETON_SANDBOX_PORT chooses its TCP port when the sandbox is first set up (default: 13306), which
 # it then keeps in its folder, so that sandboxes side by side each keep their own (the benchmark's
-# takes 33307);
+# takes 13307);
 # HALVRETON_BUILD_DIR names the build that holds the demo-data generator (default: build).
 set -euo pipefail
 
@@ -30,7 +30,9 @@ socket=$dir/mysqld.sock
 pidfile=$dir/mysqld.pid
 errlog=$dir/error.log
 port_file=$dir/port
-default_port=33306
+# Below the kernel's ephemeral ports (32768 up): a client connection's own end could hold one of those
+# when the server starts, and the server could not listen there.
+default_port=13306
 # The program's settings for the sandbox (a configuration folder of its own): the account and its
 # password, made up when the sandbox is first set up. Nothing of the user's own settings is used.
 config_home=$dir/config
