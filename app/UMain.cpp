@@ -1,6 +1,7 @@
 #include "app/UMain.h"
 
 #include "app/anchors.h"
+#include "app/busywait.h"
 #include "app/historygrid.h"
 #include "app/keyedit.h"
 #include "app/messagebox.h"
@@ -24,6 +25,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <mutex>
 
 using namespace halvreton;
 using lookup::FirmwareStatus;
@@ -408,10 +410,20 @@ void TFMain::MemoIDEsChange(QObject*)
 void TFMain::BtnConsDatoClick(QObject* sender)
 {
     setBusy(true);
-    const lookup::LookupResult result
-        = lookup::runLookup({ *QryAux, *QryHistLine, *QryHistPara, *QryHistInicFirm }, m_settings,
-            selectedKind(), EdtItem->text());
-    showLookup(result);
+    lookup::LookupResult result;
+    std::atomic_bool closing = false;
+    const std::optional<lookup::LookupKind> kind = selectedKind();
+    const QString key = EdtItem->text();
+    const bool closed = app::waitWhileBusy(
+        *this,
+        [&] {
+            result = lookup::runLookup(
+                { *QryAux, *QryHistLine, *QryHistPara, *QryHistInicFirm }, m_settings, kind, key);
+        },
+        closing);
+    // A window closed meanwhile shows nothing more: the program is ending.
+    if (!closed)
+        showLookup(result);
     setBusy(false);
     if (sender) {
         EdtItem->setFocus(Qt::OtherFocusReason);
@@ -423,7 +435,41 @@ void TFMain::BtnConsDatoClick(QObject* sender)
 void TFMain::BtnGeneRepoClick(QObject*)
 {
     setBusy(true);
-    showReport(report::runFirmwareReport(*QryAux, m_settings, typedIdeList()));
+    QStringList ides;
+    report::ReportResult result = report::checkReportList(typedIdeList(), ides);
+    // The list as rewritten, and the area from its header line on, before the first row comes.
+    if (result.ideList)
+        replaceIdeListText(*result.ideList);
+    // The click empties the area in any case, also where writing the list back has done it already.
+    MemoIDEsChange(nullptr);
+    bool closed = false;
+    if (result.outcome == report::ReportOutcome::Done) {
+        // The rows found go into the area as they come, a few times a second, each time as one edit.
+        std::mutex foundMutex;
+        QString found;
+        const auto showFound = [&] {
+            QString rows;
+            {
+                const std::lock_guard lock(foundMutex);
+                rows.swap(found);
+            }
+            appendReportRows(std::move(rows));
+        };
+        const auto rowWritten = [&](QStringView row) {
+            const std::lock_guard lock(foundMutex);
+            found += row;
+        };
+        std::atomic_bool closing = false;
+        // QryAux's connection and the grids', idle while the busy state is on.
+        const QList<data::QueryObject*> connections { QryAux, QryHistLine, QryHistPara, QryHistInicFirm };
+        closed = app::waitWhileBusy(
+            *this,
+            [&] { report::queryReportIdes(result, connections, m_settings, ides, {}, rowWritten, &closing); },
+            closing, showFound);
+        showFound();
+    }
+    if (!closed)
+        showReportMessage(result);
     setBusy(false);
     MemoIDEs->setFocus(Qt::OtherFocusReason);
 }
@@ -469,14 +515,9 @@ void TFMain::showLookup(const lookup::LookupResult& result)
         app::showError(result.message);
 }
 
-// The list, the report area from its header line on, then the box over both.
-void TFMain::showReport(report::ReportResult result)
+// The box over the list and the report area.
+void TFMain::showReportMessage(const report::ReportResult& result)
 {
-    if (result.ideList)
-        replaceIdeListText(*result.ideList);
-    // The click empties the area in any case, also where writing the list back has done it already.
-    MemoIDEsChange(nullptr);
-    appendReportRows(std::move(result.rows));
     if (result.outcome == report::ReportOutcome::Done)
         app::showInformation(result.message);
     else

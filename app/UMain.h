@@ -111,7 +111,7 @@ private:
     void focusEntered(QWidget* widget);
     std::optional<halvreton::lookup::LookupKind> selectedKind() const;
     void showLookup(const halvreton::lookup::LookupResult& result);
-    void showReport(halvreton::report::ReportResult result);
+    void showReportMessage(const halvreton::report::ReportResult& result);
     void setFirmwareStatus(halvreton::lookup::FirmwareStatus status);
     QString typedIdeList() const;
     void replaceIdeListText(const QString& text);

@@ -52,14 +52,19 @@ void QueryObject::open()
 {
     if (m_open)
         return;
+    m_result = execute(sqlText());
+    m_open = true;
+}
+
+QueryResult QueryObject::execute(const QString& statement)
+{
     if (!m_settings)
         throw DataError(objectName() + QStringLiteral(": no connection settings"));
-    const QString statement = sqlText();
     try {
         if (!m_connection)
             m_connection = m_backend.connect(*m_settings);
         try {
-            m_result = m_connection->execute(statement);
+            return m_connection->execute(statement);
         } catch (const ConnectionGone& gone) {
             // The connection was found dropped before any answer came, and the statement only reads:
             // it goes once more, on a new connection. A failure of that one takes the usual way.
@@ -68,13 +73,12 @@ void QueryObject::open()
                     + QStringLiteral("); connecting again");
             m_connection.reset();
             m_connection = m_backend.connect(*m_settings);
-            m_result = m_connection->execute(statement);
+            return m_connection->execute(statement);
         }
     } catch (const DataError& failure) {
         // Which query object failed, for the diagnostic line.
         throw DataError(objectName() + QStringLiteral(": ") + failure.message());
     }
-    m_open = true;
 }
 
 int QueryObject::recordCount() const

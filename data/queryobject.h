@@ -34,6 +34,12 @@ public:
     void open();
     bool isOpen() const { return m_open; }
 
+    // Sends a statement on this query object's connection as open does (connecting first, renewing a
+    // dropped connection once) and returns its result, leaving the query object's own result, SQL
+    // lines and state as they are: for a report that borrows the idle connection of a grid. A failure
+    // names the query object and keeps its connection.
+    QueryResult execute(const QString& statement);
+
     // The number of rows of the result; a failure on a closed query object.
     int recordCount() const;
     // Fields of the current (first) row. A column that the result lacks, or no current row, is a

@@ -5,6 +5,11 @@
 #include "data/queryobject.h"
 #include "lookup/lookupstatements.h"
 
+#include <QThreadPool>
+#include <exception>
+#include <latch>
+#include <vector>
+
 namespace halvreton::lookup {
 
 using data::QueryObject;
@@ -46,6 +51,57 @@ int rowsOf(const QueryObject& query)
     return query.isOpen() ? query.recordCount() : 0;
 }
 
+// Statements on query objects of their own that go out together: each on a thread of its own (the
+// first on the caller's), each query object used by its thread alone, all waited for. The failure
+// raised is the first in the order they were added, as if they had gone one after another.
+class SideBySide {
+public:
+    void add(QueryObject& query, QStringList lines) { m_statements.push_back({ &query, std::move(lines) }); }
+
+    void issue()
+    {
+        const std::size_t count = m_statements.size();
+        std::vector<std::exception_ptr> failures(count);
+        const auto send = [&](std::size_t i) {
+            try {
+                data::issueStatement(*m_statements[i].first, m_statements[i].second);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        };
+        std::latch done(std::ptrdiff_t(count > 0 ? count - 1 : 0));
+        for (std::size_t i = 1; i < count; ++i) {
+            senders().start([&, i] {
+                send(i);
+                done.count_down();
+            });
+        }
+        if (count > 0)
+            send(0);
+        done.wait();
+        for (const std::exception_ptr& failure : failures) {
+            if (failure)
+                std::rethrow_exception(failure);
+        }
+    }
+
+private:
+    // Kept for the program's life: a lookup starts no thread of its own.
+    static QThreadPool& senders()
+    {
+        static QThreadPool pool;
+        static const bool configured = [] {
+            pool.setMaxThreadCount(2);
+            pool.setExpiryTimeout(-1);
+            return true;
+        }();
+        Q_UNUSED(configured);
+        return pool;
+    }
+
+    std::vector<std::pair<QueryObject*, QStringList>> m_statements;
+};
+
 class Lookup {
 public:
     explicit Lookup(const LookupQueries& queries)
@@ -83,36 +139,66 @@ public:
             ids.ide = q.aux.fieldAsText(QStringLiteral("IDE"));
     }
 
-    void showLineHistory(std::optional<LookupKind> kind, bool keyGiven)
+    // The three views. Statements that do not need each other's answers go side by side: the line
+    // history waits only where it is what finds the IDE (a lookup by line), and a placeholder row
+    // only for the answer it stands in for.
+    void showViews(std::optional<LookupKind> kind, bool keyGiven)
     {
-        bool sent = false;
-        if (keyGiven && kind == LookupKind::Line) {
-            data::issueStatement(q.histLine, lineHistoryByLineStatement(ids.line));
-            sent = true;
-        } else if (keyGiven && kind && ids.ide != dashMarker) {
-            data::issueStatement(q.histLine, lineHistoryByIdeStatement(ids.ide));
-            sent = true;
-        }
+        const bool byLine = keyGiven && kind == LookupKind::Line;
+        const bool lineByIde = keyGiven && kind && !byLine && ids.ide != dashMarker;
+        SideBySide first;
+        if (byLine)
+            first.add(q.histLine, lineHistoryByLineStatement(ids.line));
+        else if (lineByIde)
+            first.add(q.histLine, lineHistoryByIdeStatement(ids.ide));
+        else
+            first.add(q.histLine, lineHistoryPlaceholder(ids));
+        if (!byLine)
+            addHistories(first);
+        first.issue();
+
         // Only a single record identifies the terminal; none or several give the placeholder row.
-        if (sent && rowsOf(q.histLine) == 1) {
-            if (kind == LookupKind::Line)
-                ids.ide = q.histLine.fieldAsText(QStringLiteral("IDE"));
-            return;
+        const bool lineFound = (byLine || lineByIde) && rowsOf(q.histLine) == 1;
+        if (lineFound && byLine)
+            ids.ide = q.histLine.fieldAsText(QStringLiteral("IDE"));
+        SideBySide second;
+        if ((byLine || lineByIde) && !lineFound)
+            second.add(q.histLine, lineHistoryPlaceholder(ids));
+        if (byLine)
+            addHistories(second);
+        else
+            addPlaceholders(second);
+        second.issue();
+
+        if (byLine) {
+            SideBySide third;
+            addPlaceholders(third);
+            third.issue();
         }
-        data::issueStatement(q.histLine, lineHistoryPlaceholder(ids));
     }
 
-    void showHistoryViews()
+    // The parameter and firmware histories of a known terminal, or their placeholder rows.
+    void addHistories(SideBySide& statements)
     {
-        const bool known = ids.ide != dashMarker;
-        if (known) {
-            data::issueStatement(q.histPara, parameterHistoryStatement(ids.ide));
-            data::issueStatement(q.histInicFirm, firmwareHistoryStatement(ids.ide));
+        historiesSent = ids.ide != dashMarker;
+        if (historiesSent) {
+            statements.add(q.histPara, parameterHistoryStatement(ids.ide));
+            statements.add(q.histInicFirm, firmwareHistoryStatement(ids.ide));
+        } else {
+            statements.add(q.histPara, parameterHistoryPlaceholder(ids));
+            statements.add(q.histInicFirm, firmwareHistoryPlaceholder(ids));
         }
-        if (!known || rowsOf(q.histPara) == 0)
-            data::issueStatement(q.histPara, parameterHistoryPlaceholder(ids));
-        if (!known || rowsOf(q.histInicFirm) == 0)
-            data::issueStatement(q.histInicFirm, firmwareHistoryPlaceholder(ids));
+    }
+
+    // Placeholder rows where the histories sent found nothing.
+    void addPlaceholders(SideBySide& statements)
+    {
+        if (!historiesSent)
+            return;
+        if (rowsOf(q.histPara) == 0)
+            statements.add(q.histPara, parameterHistoryPlaceholder(ids));
+        if (rowsOf(q.histInicFirm) == 0)
+            statements.add(q.histInicFirm, firmwareHistoryPlaceholder(ids));
     }
 
     FirmwareStatus verdict() const
@@ -125,6 +211,7 @@ public:
 
     const LookupQueries& q;
     IdentifierSet ids;
+    bool historiesSent = false;
 };
 
 } // namespace
@@ -148,8 +235,7 @@ LookupResult runLookup(const LookupQueries& queries, const data::ConnectionSetti
         Lookup lookup(queries);
         if (!result.key.isEmpty())
             lookup.fillFromKey(kind, result.key);
-        lookup.showLineHistory(kind, !result.key.isEmpty());
-        lookup.showHistoryViews();
+        lookup.showViews(kind, !result.key.isEmpty());
         result.verdict = lookup.verdict();
         return result;
     } catch (...) {

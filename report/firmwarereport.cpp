@@ -2,10 +2,16 @@
 
 #include "common/conversion.h"
 #include "common/text.h"
+#include "data/dataerror.h"
 #include "data/diagnostics.h"
 #include "data/queryobject.h"
 #include "data/sqltext.h"
 #include "report/idelist.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace halvreton::report {
 
@@ -24,16 +30,148 @@ namespace {
 const QString unknownSim = QStringLiteral("*00");
 const QString unknownSimWidened = QStringLiteral("*00                ");
 
-FirmwareRecord readRecord(const data::QueryObject& aux)
+// The statement as a query object sends it: every line followed by CR LF.
+QString statementText(const QString& ide)
 {
+    QString text;
+    for (const QString& line : reportStatement(ide)) {
+        text += line;
+        text += u"\r\n";
+    }
+    return text;
+}
+
+// A field of the first row, as a query object reads it, named after the query object it came on.
+const QVariant& firstRowValue(
+    const data::QueryResult& result, const QString& column, const QString& queryName)
+{
+    const qsizetype index = result.columnIndex(column);
+    if (index < 0)
+        throw data::DataError(queryName + QStringLiteral(": no column ") + column);
+    if (result.rows.isEmpty())
+        throw data::DataError(queryName + QStringLiteral(": the result has no row"));
+    return result.rows.first().at(index);
+}
+
+FirmwareRecord readRecord(const data::QueryResult& result, const QString& queryName)
+{
+    const auto text = [&](const char* column) {
+        return data::valueText(firstRowValue(result, QString::fromLatin1(column), queryName));
+    };
     return {
-        aux.fieldAsText(QStringLiteral("IDE")),
-        aux.fieldAsText(QStringLiteral("IMEI")),
-        aux.fieldAsText(QStringLiteral("SIM")),
-        aux.fieldAsDateTime(QStringLiteral("FechHora")),
-        aux.fieldAsText(QStringLiteral("Obse")),
+        text("IDE"),
+        text("IMEI"),
+        text("SIM"),
+        data::valueDateTime(firstRowValue(result, QStringLiteral("FechHora"), queryName)),
+        text("Obse"),
     };
 }
+
+// One IDE's answer, or the reason it has none.
+struct IdeAnswer {
+    data::QueryResult result;
+    bool failed = false;
+    QString reason;
+};
+
+// The statements of a report's IDEs in flight on several connections at once: connection c sends
+// the statements of IDEs c, c + n, c + 2n and so on, each once its previous answer is in and the
+// answers of all but the last n - 1 IDEs before it have been read, in the list's order. So no more
+// than n statements are ahead of the reading, and one connection sends as the report always did. A
+// connection is used by its own thread alone. After a failure no statement of a later IDE goes out,
+// while those of earlier IDEs still do, so that every IDE before the first failure has its answer.
+class OverlappedStatements {
+public:
+    OverlappedStatements(const QList<data::QueryObject*>& queries, const QStringList& ides)
+        : m_queries(queries)
+        , m_ides(ides)
+        , m_answers(ides.size())
+        , m_answered(ides.size(), false)
+        , m_last(ides.size() - 1)
+    {
+        for (qsizetype c = 0; c < queries.size(); ++c)
+            m_sending.emplace_back([this, c] { send(c); });
+    }
+    ~OverlappedStatements()
+    {
+        stopAfter(-1);
+        for (std::thread& sending : m_sending)
+            sending.join();
+    }
+    OverlappedStatements(const OverlappedStatements&) = delete;
+    OverlappedStatements& operator=(const OverlappedStatements&) = delete;
+
+    IdeAnswer take(qsizetype index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_answered[std::size_t(index)]; });
+        return std::move(m_answers[std::size_t(index)]);
+    }
+
+    // The answer of the IDE has been read and its row written.
+    void done(qsizetype index)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = index + 1;
+        }
+        m_mayGo.notify_all();
+    }
+
+    // No statement of an IDE after `index` goes out from now on.
+    void stopAfter(qsizetype index)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_last = std::min(m_last, index);
+        }
+        m_mayGo.notify_all();
+    }
+
+    QString queryName(qsizetype index) const { return m_queries.at(index % m_queries.size())->objectName(); }
+
+private:
+    void send(qsizetype connection)
+    {
+        data::QueryObject& query = *m_queries.at(connection);
+        for (qsizetype i = connection; i < m_ides.size(); i += m_queries.size()) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_mayGo.wait(lock, [&] { return i > m_last || i < m_done + m_queries.size(); });
+                if (i > m_last)
+                    return;
+            }
+            IdeAnswer answer;
+            try {
+                answer.result = query.execute(statementText(m_ides.at(i)));
+            } catch (...) {
+                answer.failed = true;
+                answer.reason = data::currentFailureReason();
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                if (answer.failed)
+                    m_last = std::min(m_last, i);
+                m_answers[std::size_t(i)] = std::move(answer);
+                m_answered[std::size_t(i)] = true;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    const QList<data::QueryObject*>& m_queries;
+    const QStringList& m_ides;
+    std::vector<IdeAnswer> m_answers;
+    std::vector<bool> m_answered;
+    qsizetype m_last; // the last IDE whose statement may go out
+    qsizetype m_done = 0; // the IDEs whose answers have been read
+    std::mutex m_mutex;
+    std::condition_variable m_changed; // an answer came
+    std::condition_variable m_mayGo; // an answer was read, or the report stops
+    // Plain threads, one per connection for the report's length: what a Qt thread pool would add
+    // (a library more in the Windows package) buys nothing here.
+    std::vector<std::thread> m_sending;
+};
 
 } // namespace
 
@@ -60,15 +198,11 @@ void appendReportRow(QString& rows, int number, const FirmwareRecord& record)
     rows += u'\n';
 }
 
-ReportResult runFirmwareReport(data::QueryObject& aux, const data::ConnectionSettings& settings,
-    const QString& typedList, const ReportProgressFunction& progress)
+ReportResult checkReportList(const QString& typedList, QStringList& ides)
 {
     ReportResult result;
-    // The IDE being queried, which a failure's diagnostic line names: a copy, since the list is gone
-    // by the time the failure is handled.
-    QString current;
     try {
-        const IdeList list = normaliseIdeList(typedList);
+        IdeList list = normaliseIdeList(typedList);
         if (list.text != typedList)
             result.ideList = list.text;
         if (!list.accepted) {
@@ -76,34 +210,76 @@ ReportResult runFirmwareReport(data::QueryObject& aux, const data::ConnectionSet
             result.message = refusedListMessage;
             return result;
         }
+        ides = std::move(list.ides);
+    } catch (...) {
+        qCWarning(data::lcData).noquote() << QStringLiteral("report failed: ") + data::currentFailureReason();
+        result.outcome = ReportOutcome::Failed;
+        result.message = reportFailureMessage;
+    }
+    return result;
+}
 
-        ReportProgress sofar { 0, list.ides.size(), 0 };
+void queryReportIdes(ReportResult& result, const QList<data::QueryObject*>& queries,
+    const data::ConnectionSettings& settings, const QStringList& ides, const ReportProgressFunction& progress,
+    const ReportRowsFunction& rowsWritten, const std::atomic_bool* cancelled)
+{
+    // The IDE being queried, which a failure's diagnostic line names.
+    QString current;
+    try {
+        ReportProgress sofar { 0, ides.size(), 0 };
         if (progress)
             progress(sofar);
-        for (const QString& ide : list.ides) {
-            current = ide;
-            data::issueStatement(aux, reportStatement(ide));
-            // The first row is the latest record; the others are not read.
-            if (aux.recordCount() > 0) {
-                appendReportRow(result.rows, sofar.rows + 1, readRecord(aux));
-                ++sofar.rows;
+        OverlappedStatements statements(queries, ides);
+        for (qsizetype i = 0; i < ides.size(); ++i) {
+            if (cancelled && cancelled->load()) {
+                statements.stopAfter(i - 1);
+                result.outcome = ReportOutcome::Failed;
+                return;
             }
+            current = ides.at(i);
+            IdeAnswer answer = statements.take(i);
+            if (answer.failed)
+                throw data::DataError(answer.reason);
+            // The first row is the latest record; the others are not read.
+            if (!answer.result.rows.isEmpty()) {
+                const qsizetype from = result.rows.size();
+                appendReportRow(
+                    result.rows, sofar.rows + 1, readRecord(answer.result, statements.queryName(i)));
+                ++sofar.rows;
+                if (rowsWritten) {
+                    rowsWritten(QStringView(result.rows).sliced(from));
+                    // Whoever is told keeps them: a long report's rows are not held twice.
+                    result.rows.truncate(from);
+                }
+            }
+            statements.done(i);
             ++sofar.done;
             if (progress)
                 progress(sofar);
         }
         result.message = reportDoneMessage;
-        return result;
     } catch (...) {
         qCWarning(data::lcData).noquote()
             << (!current.isNull() ? QStringLiteral("report failed at IDE ") + current + QStringLiteral(": ")
                                   : QStringLiteral("report failed: "))
                 + data::currentFailureReason();
-        data::resetConnection(aux, settings);
+        data::resetConnection(*queries.first(), settings);
         result.outcome = ReportOutcome::Failed;
         result.message = reportFailureMessage;
-        return result;
     }
+}
+
+ReportResult runFirmwareReport(data::QueryObject& aux, const data::ConnectionSettings& settings,
+    const QString& typedList, const ReportProgressFunction& progress)
+{
+    QStringList ides;
+    ReportResult result = checkReportList(typedList, ides);
+    if (result.outcome == ReportOutcome::Failed)
+        data::resetConnection(aux, settings);
+    if (result.outcome != ReportOutcome::Done)
+        return result;
+    queryReportIdes(result, { &aux }, settings, ides, progress);
+    return result;
 }
 
 } // namespace halvreton::report

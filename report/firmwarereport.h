@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -68,8 +69,27 @@ struct ReportProgress {
 // of a long report.
 using ReportProgressFunction = std::function<void(const ReportProgress&)>;
 
-// The report: checks, rewrites and orders the typed IDE list, then queries each IDE on `aux` and
-// writes a row for each one found. A refused list gets its message; any failure resets `aux` alone
+// Told each row as it is written, in the list's order, for whoever shows the rows as they come; the
+// rows then go to it alone, and the result's rows stay empty.
+using ReportRowsFunction = std::function<void(QStringView row)>;
+
+// The first half of a report: checks, rewrites and orders the typed IDE list. The result holds the
+// list to write back and, for a refused list, its message; an accepted list's IDEs go to `ides`.
+ReportResult checkReportList(const QString& typedList, QStringList& ides);
+
+// The second half: one statement per IDE and a row for each one found, in the list's order. The
+// statements go out on the connections of `queries` (QryAux first, then query objects whose
+// connections stay idle meanwhile) in turn, the next IDE's as soon as a connection's last answer is
+// in, so that as many are in flight as there are connections; a single one is used where it is.
+// Any failure resets QryAux alone and gets the failure message, keeping the rows of the IDEs before
+// the one that failed and nothing after it. `cancelled`, once set, stops the report where it is
+// (the window closing): no message, no reset.
+void queryReportIdes(ReportResult& result, const QList<data::QueryObject*>& queries,
+    const data::ConnectionSettings& settings, const QStringList& ides,
+    const ReportProgressFunction& progress = {}, const ReportRowsFunction& rowsWritten = {},
+    const std::atomic_bool* cancelled = nullptr);
+
+// The report on `aux` alone: both halves. A refused list gets its message; any failure resets `aux`
 // and gets the failure message, keeping the rows written.
 ReportResult runFirmwareReport(data::QueryObject& aux, const data::ConnectionSettings& settings,
     const QString& typedList, const ReportProgressFunction& progress = {});

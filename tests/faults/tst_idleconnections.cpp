@@ -285,9 +285,9 @@ private Q_SLOTS:
         }
 
         // Each statement reached the server once, on a connection made after the fault: one for each
-        // query object the operation uses.
+        // query object the operation uses (the report's three IDEs go side by side on three).
         const int statements = lookup ? 4 : 3;
-        const int connections = lookup ? 4 : 1;
+        const int connections = lookup ? 4 : 3;
         QTRY_COMPARE_WITH_TIMEOUT(accountActivity(logStart).statements.size(), statements, 5000);
         const AccountActivity activity = accountActivity(logStart);
         QCOMPARE(activity.connected.size(), connections);
@@ -332,7 +332,9 @@ private Q_SLOTS:
         // A guard against a loop of reconnecting, not a measure of speed: the bounds are 15 s and more.
         QVERIFY(timer.elapsed() < 10000);
         QCOMPARE(messages.texts(), QStringList { lookupFailed });
-        QCOMPARE(diagnostics.infos().size(), 1);
+        // The three statements side by side each found their connection closed; the first failure
+        // in their order is the one told.
+        QCOMPARE(diagnostics.infos().size(), 3);
         QCOMPARE(diagnostics.warnings().size(), 1);
         const QString line = diagnostics.warnings().first();
         QVERIFY2(line.startsWith(QStringLiteral("lookup failed: QryHistLine: connecting to the data source ")

@@ -5,6 +5,7 @@
 #include "app/application.h"
 #include "app/keyedit.h"
 #include "app/verdictlabel.h"
+#include "common/text.h"
 #include "data/connectionsettings.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
@@ -81,8 +82,7 @@ private Q_SLOTS:
             MessageRecorder messages;
             {
                 std::unique_ptr<TFMain> w;
-                QVERIFY(returnsInTime(
-                    [&] { w = std::make_unique<TFMain>(backend, sandbox::account()); }));
+                QVERIFY(returnsInTime([&] { w = std::make_unique<TFMain>(backend, sandbox::account()); }));
                 QCOMPARE(messages.texts(), QStringList { lookupFailed });
                 QVERIFY(!messages.aWindowWasVisible);
                 QVERIFY(test::showAndActivate(*w));
@@ -156,8 +156,15 @@ private Q_SLOTS:
                 QVERIFY(returnsInTime([&] { QTest::mouseClick(w.BtnGeneRepo, Qt::LeftButton); }));
                 QCOMPARE(messages.texts(), QStringList { "Se produjo un error generando el reporte." });
                 const QStringList lines = w.MemoRepo->toPlainText().split('\n', Qt::SkipEmptyParts);
-                QCOMPARE(lines.size(), 1 + 7); // the header line and the rows of the first seven IDEs
-                QVERIFY(lines.at(7).startsWith("7\t0000404\t"));
+                // The IDEs whose statements went before the server stopped keep their rows, in the
+                // list's order, up to the first IDE that failed: seven, or fewer where the four
+                // connections sent a later IDE among those seven ahead of an earlier one.
+                const qsizetype rows = lines.size() - 1;
+                QVERIFY2(rows >= 7 - 3 && rows <= 7, qPrintable(QString::number(rows)));
+                const QStringList listed = list.split('\n');
+                for (qsizetype n = 1; n <= rows; ++n)
+                    QVERIFY(lines.at(n).startsWith(
+                        QString::number(n) + '\t' + paddedIde(listed.at(n - 1).toInt()) + '\t'));
                 // The grids keep their rows; only QryAux was reset.
                 QCOMPARE(w.DataSourHistLine->rowCount(), 1);
                 QCOMPARE(w.LblActu->text(), "Actualizado");

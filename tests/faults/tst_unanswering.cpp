@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/keyedit.h"
 #include "app/verdictlabel.h"
+#include "common/text.h"
 #include "data/connectionsettings.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
@@ -198,8 +199,15 @@ private Q_SLOTS:
                 QCOMPARE(messages.texts(), QStringList { reportFailed });
                 QVERIFY(diagnostics.infos().isEmpty());
                 const QStringList lines = reportLines(w);
-                QCOMPARE(lines.size(), 1 + 7); // the header line and the rows of the first seven IDEs
-                QVERIFY(lines.at(7).startsWith("7\t0000404\t"));
+                // The IDEs whose statements went before the server stopped keep their rows, in the
+                // list's order, up to the first IDE that failed: seven, or fewer where the four
+                // connections sent a later IDE among those seven ahead of an earlier one.
+                const qsizetype rows = lines.size() - 1;
+                QVERIFY2(rows >= 7 - 3 && rows <= 7, qPrintable(QString::number(rows)));
+                const QStringList listed = ideList.split('\n');
+                for (qsizetype n = 1; n <= rows; ++n)
+                    QVERIFY(lines.at(n).startsWith(
+                        QString::number(n) + '\t' + paddedIde(listed.at(n - 1).toInt()) + '\t'));
                 QVERIFY(!w.QryAux->hasConnection());
                 QVERIFY(idle(w));
                 QCOMPARE(QApplication::focusWidget(), w.MemoIDEs);
@@ -268,8 +276,9 @@ private Q_SLOTS:
             for (auto* query : { w->QryAux, w->QryHistLine, w->QryHistPara, w->QryHistInicFirm })
                 QVERIFY(!query->hasConnection());
         }
-        // Each operation tried one connection: the start-up lookup, the lookup and the report.
-        QCOMPARE(m_listener->accepted() - acceptedBefore, 3 * rounds());
+        // Each operation tried its query objects' connections once, side by side: the start-up
+        // lookup three, the lookup three, the report of two IDEs two.
+        QCOMPARE(m_listener->accepted() - acceptedBefore, 8 * rounds());
     }
 };
 

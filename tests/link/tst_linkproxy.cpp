@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtConcurrent>
+#include <sql.h>
+#include <sqlext.h>
 
 using namespace halvreton;
 using namespace std::chrono_literals;
@@ -81,6 +83,57 @@ private Q_SLOTS:
         // One that needed an answer counts after it.
         QCOMPARE(first->execute(statement).rows.size(), 1);
         QCOMPARE(m_proxy->roundTrips(), 2);
+    }
+
+    // Whether MariaDB's driver carries several statements in one round trip: a text of two statements
+    // sent by SQLExecDirect, its results taken one after the other with SQLMoreResults. As the program
+    // connects, the server refuses the text; with the driver's MULTI_STATEMENTS option (3.1.15) both
+    // results come, but in more round trips than the two statements one after the other. Should a
+    // driver carry them in one, this fails, and a report could send several IDEs' statements at once.
+    void severalStatementsInOneText_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("as the program connects") << QString() << false;
+        QTest::newRow("MULTI_STATEMENTS") << QStringLiteral(";OPTION=67108864") << true;
+    }
+    void severalStatementsInOneText()
+    {
+        QFETCH(QString, option);
+        QFETCH(bool, accepted);
+        SQLHENV environment = SQL_NULL_HENV;
+        SQLHDBC connection = SQL_NULL_HDBC;
+        SQLHSTMT statementHandle = SQL_NULL_HSTMT;
+        QVERIFY(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment)));
+        SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        QVERIFY(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection)));
+        QByteArray connectionText = (data::driverConnectionString(linked()) + option).toUtf8();
+        QVERIFY(SQL_SUCCEEDED(
+            SQLDriverConnect(connection, nullptr, reinterpret_cast<SQLCHAR*>(connectionText.data()), SQL_NTS,
+                nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)));
+        QVERIFY(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statementHandle)));
+        const auto freed = qScopeGuard([&] {
+            SQLFreeHandle(SQL_HANDLE_STMT, statementHandle);
+            SQLDisconnect(connection);
+            SQLFreeHandle(SQL_HANDLE_DBC, connection);
+            SQLFreeHandle(SQL_HANDLE_ENV, environment);
+        });
+
+        m_proxy->resetCount();
+        QByteArray twoStatements = (statement + QStringLiteral(";") + statement).toUtf8();
+        const SQLRETURN sent
+            = SQLExecDirect(statementHandle, reinterpret_cast<SQLCHAR*>(twoStatements.data()), SQL_NTS);
+        QCOMPARE(SQL_SUCCEEDED(sent), accepted);
+        if (!accepted)
+            return;
+        int results = 0;
+        do {
+            ++results;
+            while (SQL_SUCCEEDED(SQLFetch(statementHandle))) { }
+        } while (SQL_SUCCEEDED(SQLMoreResults(statementHandle)));
+        QCOMPARE(results, 2);
+        qInfo("two statements in one text: %d round trips", m_proxy->roundTrips());
+        QVERIFY(m_proxy->roundTrips() > 1);
     }
 
     void theDelayIsTaken()

@@ -168,79 +168,93 @@ class TestLookup : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The statements in the waves they go out in: those of a wave side by side, on query objects of
+    // their own, so in any order; a wave after the answers of the one before.
     void statementSequences_data()
     {
+        using Waves = QList<QStringList>;
         QTest::addColumn<LookupKind>("kind");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<Waves>("waves");
 
         QTest::newRow("empty key") << LookupKind::Line << ""
-                                   << QStringList { linePlaceholder("-", "-"),
-                                          parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
+                                   << Waves { { linePlaceholder("-", "-"),
+                                          parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") } };
         QTest::newRow("line found") << LookupKind::Line << "910000123"
-                                    << QStringList { lineByLine("910000123"), parameters("0000123"),
-                                           firmware("0000123") };
+                                    << Waves { { lineByLine("910000123") },
+                                           { parameters("0000123"), firmware("0000123") } };
         QTest::newRow("line with leading zeros stays as typed")
             << LookupKind::Line << "000910000123"
-            << QStringList { lineByLine("000910000123"), linePlaceholder("-", "000910000123"),
-                   parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
-        QTest::newRow("line missing") << LookupKind::Line << "42"
-                                      << QStringList { lineByLine("42"), linePlaceholder("-", "42"),
-                                             parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
+            << Waves { { lineByLine("000910000123") },
+                   { linePlaceholder("-", "000910000123"), parameterPlaceholder("-", "-", "-"),
+                       firmwarePlaceholder("-") } };
+        QTest::newRow("line missing")
+            << LookupKind::Line << "42"
+            << Waves { { lineByLine("42") },
+                   { linePlaceholder("-", "42"), parameterPlaceholder("-", "-", "-"),
+                       firmwarePlaceholder("-") } };
         QTest::newRow("line in two records")
             << LookupKind::Line << "911111111"
-            << QStringList { lineByLine("911111111"), linePlaceholder("-", "911111111"),
-                   parameterPlaceholder("-", "-", "-"), firmwarePlaceholder("-") };
+            << Waves { { lineByLine("911111111") },
+                   { linePlaceholder("-", "911111111"), parameterPlaceholder("-", "-", "-"),
+                       firmwarePlaceholder("-") } };
         QTest::newRow("ide found") << LookupKind::Ide << "123"
-                                   << QStringList { lineByIde("0000123"), parameters("0000123"),
-                                          firmware("0000123") };
+                                   << Waves { { lineByIde("0000123"), parameters("0000123"),
+                                          firmware("0000123") } };
         QTest::newRow("ide with leading zeros")
             << LookupKind::Ide << "00000000123"
-            << QStringList { lineByIde("0000123"), parameters("0000123"), firmware("0000123") };
-        QTest::newRow("ide without records")
-            << LookupKind::Ide << "42"
-            << QStringList { lineByIde("0000042"), linePlaceholder("0000042", "-"), parameters("0000042"),
-                   firmware("0000042"), parameterPlaceholder("0000042", "-", "-"),
-                   firmwarePlaceholder("0000042") };
-        QTest::newRow("ide above seven digits keeps them")
-            << LookupKind::Ide << "12345678"
-            << QStringList { lineByIde("12345678"), linePlaceholder("12345678", "-"), parameters("12345678"),
-                   firmware("12345678"), parameterPlaceholder("12345678", "-", "-"),
-                   firmwarePlaceholder("12345678") };
-        QTest::newRow("largest ide") << LookupKind::Ide << "2147483647"
-                                     << QStringList { lineByIde("2147483647"),
-                                            linePlaceholder("2147483647", "-"), parameters("2147483647"),
-                                            firmware("2147483647"),
-                                            parameterPlaceholder("2147483647", "-", "-"),
-                                            firmwarePlaceholder("2147483647") };
+            << Waves { { lineByIde("0000123"), parameters("0000123"), firmware("0000123") } };
+        for (const QString ide : { "0000042", "12345678", "2147483647" }) {
+            const char* name = ide == "0000042" ? "ide without records"
+                : ide == "12345678"             ? "ide above seven digits keeps them"
+                                                : "largest ide";
+            QTest::newRow(name) << LookupKind::Ide << (ide == "0000042" ? "42" : ide)
+                                << Waves { { lineByIde(ide), parameters(ide), firmware(ide) },
+                                       { linePlaceholder(ide, "-"), parameterPlaceholder(ide, "-", "-"),
+                                           firmwarePlaceholder(ide) } };
+        }
         QTest::newRow("imei in several records")
             << LookupKind::Imei << "350000000000300"
-            << QStringList { resolution("IMEI", "350000000000300"), lineByIde("0000302"),
-                   linePlaceholder("0000302", "-"), parameters("0000302"), firmware("0000302"),
-                   parameterPlaceholder("0000302", "350000000000300", "-"), firmwarePlaceholder("0000302") };
+            << Waves { { resolution("IMEI", "350000000000300") },
+                   { lineByIde("0000302"), parameters("0000302"), firmware("0000302") },
+                   { linePlaceholder("0000302", "-"), parameterPlaceholder("0000302", "350000000000300", "-"),
+                       firmwarePlaceholder("0000302") } };
         QTest::newRow("imei missing")
             << LookupKind::Imei << "0123"
-            << QStringList { resolution("IMEI", "0123"), linePlaceholder("-", "-"),
-                   parameterPlaceholder("-", "0123", "-"), firmwarePlaceholder("-") };
+            << Waves { { resolution("IMEI", "0123") },
+                   { linePlaceholder("-", "-"), parameterPlaceholder("-", "0123", "-"),
+                       firmwarePlaceholder("-") } };
         QTest::newRow("sim found") << LookupKind::Sim << "8934000000000000300"
-                                   << QStringList { resolution("SIM", "8934000000000000300"),
-                                          lineByIde("0000302"), linePlaceholder("0000302", "-"),
-                                          parameters("0000302"), firmware("0000302"),
-                                          parameterPlaceholder("0000302", "-", "8934000000000000300"),
-                                          firmwarePlaceholder("0000302") };
+                                   << Waves { { resolution("SIM", "8934000000000000300") },
+                                          { lineByIde("0000302"), parameters("0000302"),
+                                              firmware("0000302") },
+                                          { linePlaceholder("0000302", "-"),
+                                              parameterPlaceholder("0000302", "-", "8934000000000000300"),
+                                              firmwarePlaceholder("0000302") } };
         QTest::newRow("sim missing") << LookupKind::Sim << "77"
-                                     << QStringList { resolution("SIM", "77"), linePlaceholder("-", "-"),
-                                            parameterPlaceholder("-", "-", "77"), firmwarePlaceholder("-") };
+                                     << Waves { { resolution("SIM", "77") },
+                                            { linePlaceholder("-", "-"), parameterPlaceholder("-", "-", "77"),
+                                                firmwarePlaceholder("-") } };
     }
     void statementSequences()
     {
         QFETCH(LookupKind, kind);
         QFETCH(QString, key);
-        QFETCH(QStringList, statements);
+        QFETCH(QList<QStringList>, waves);
         Harness h;
         furnish(h.backend);
         QCOMPARE(h.run(kind, key), LookupOutcome::Completed);
-        QCOMPARE(h.backend.texts(), statements);
+        // Each wave's statements, in the order they came, are the wave's in some order.
+        const QStringList sent = h.backend.texts();
+        qsizetype from = 0;
+        for (QStringList wave : waves) {
+            QStringList came = sent.mid(from, wave.size());
+            came.sort();
+            wave.sort();
+            QCOMPARE(came, wave);
+            from += wave.size();
+        }
+        QCOMPARE(sent.size(), from);
         QVERIFY(h.errors.isEmpty());
         // Every valid lookup ends with all three views open.
         QVERIFY(h.histLine.isOpen() && h.histPara.isOpen() && h.histInicFirm.isOpen());
@@ -277,12 +291,12 @@ private Q_SLOTS:
         furnish(h.backend);
         h.run(LookupKind::Ide, "   123  ");
         QCOMPARE(h.keysWritten, QStringList { "123" });
-        QCOMPARE(h.backend.texts().first(), lineByIde("0000123"));
+        QVERIFY(h.backend.texts().contains(lineByIde("0000123")));
 
         Harness blanks;
         QCOMPARE(blanks.run(LookupKind::Ide, "    "), LookupOutcome::Completed);
         QCOMPARE(blanks.keysWritten, QStringList { "" });
-        QCOMPARE(blanks.backend.texts().first(), linePlaceholder("-", "-"));
+        QVERIFY(blanks.backend.texts().contains(linePlaceholder("-", "-")));
     }
 
     void badKeySendsNothingAndChangesNothing_data()

@@ -4,11 +4,12 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <mutex>
 
 namespace halvreton::test {
 
 // Keeps every diagnostic line of the program's own categories (halvreton.*) while it lives, and
-// passes the others on.
+// passes the others on. Lines may come from several threads at once (statements side by side).
 class DiagnosticRecorder {
 public:
     struct Line {
@@ -47,6 +48,8 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
         if (s_current && context.category && QByteArray(context.category).startsWith("halvreton.")) {
+            static std::mutex linesMutex;
+            const std::lock_guard lock(linesMutex);
             s_current->lines.append({ type, text });
             return;
         }

@@ -12,7 +12,14 @@ public:
     data::QueryResult execute(const QString& statement) override
     {
         m_backend.beforeStatement(statement);
-        return m_inner->execute(statement);
+        try {
+            data::QueryResult result = m_inner->execute(statement);
+            m_backend.afterStatement();
+            return result;
+        } catch (...) {
+            m_backend.afterStatement();
+            throw;
+        }
     }
 
 private:
@@ -22,6 +29,7 @@ private:
 
 void InterruptingBackend::interruptBefore(const QString& fragment, int n, std::function<void()> interruption)
 {
+    const std::lock_guard lock(m_mutex);
     m_fragment = fragment;
     m_remaining = n;
     m_interruption = std::move(interruption);
@@ -29,9 +37,26 @@ void InterruptingBackend::interruptBefore(const QString& fragment, int n, std::f
 
 void InterruptingBackend::beforeStatement(const QString& statement)
 {
-    if (m_remaining <= 0 || !statement.contains(m_fragment) || --m_remaining > 0)
-        return;
-    m_interruption();
+    std::unique_lock lock(m_mutex);
+    m_answered.wait(lock, [this] { return !m_interrupting; });
+    if (m_remaining > 0 && statement.contains(m_fragment) && --m_remaining == 0) {
+        // Nothing else goes out meanwhile.
+        m_interrupting = true;
+        m_answered.wait(lock, [this] { return m_inFlight == 0; });
+        m_interruption();
+        m_interrupting = false;
+        m_answered.notify_all();
+    }
+    ++m_inFlight;
+}
+
+void InterruptingBackend::afterStatement()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        --m_inFlight;
+    }
+    m_answered.notify_all();
 }
 
 std::unique_ptr<data::BackendConnection> InterruptingBackend::connect(

@@ -12,12 +12,18 @@ public:
         : m_backend(backend)
         , m_serial(serial)
     {
+        const std::lock_guard lock(m_backend.m_mutex);
         ++m_backend.m_liveConnections;
     }
-    ~RecordingConnection() override { --m_backend.m_liveConnections; }
+    ~RecordingConnection() override
+    {
+        const std::lock_guard lock(m_backend.m_mutex);
+        --m_backend.m_liveConnections;
+    }
 
     data::QueryResult execute(const QString& statement) override
     {
+        const std::lock_guard lock(m_backend.m_mutex);
         if (m_serial <= m_backend.m_closedUpTo)
             throw data::ConnectionGone(QStringLiteral("[08S01] 2006 Server has gone away"));
         m_backend.m_statements.append({ m_serial, statement });
@@ -41,6 +47,7 @@ void RecordingBackend::failOn(const QString& fragment, int skip)
 
 std::unique_ptr<data::BackendConnection> RecordingBackend::connect(const data::ConnectionSettings& settings)
 {
+    const std::lock_guard lock(m_mutex);
     m_settings.append(settings);
     if (m_refuseConnections)
         throw data::DataError(QStringLiteral("connection refused"));

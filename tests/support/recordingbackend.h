@@ -5,12 +5,14 @@
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <mutex>
 
 namespace halvreton::test {
 
 // A backend without a server: it keeps every statement text it is sent and answers from rules.
 // A placeholder row (a SELECT of "literal" AS Name pairs without FROM) is answered as the server
-// would: one row of those texts under those names.
+// would: one row of those texts under those names. Its connections may be used from several threads
+// at once, as a report does.
 class RecordingBackend : public data::Backend {
 public:
     struct Statement {
@@ -50,6 +52,7 @@ private:
     int m_connectCount = 0;
     int m_liveConnections = 0;
     int m_closedUpTo = 0; // connections with serial numbers up to this one are closed
+    std::recursive_mutex m_mutex; // the connections' statements and counts
 };
 
 // A result with the given columns and rows of texts; "\\N" stands for an absent value.

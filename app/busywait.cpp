@@ -1,0 +1,61 @@
+#include "app/busywait.h"
+
+#include <QEvent>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+namespace halvreton::app {
+
+namespace {
+
+// Notes the window's closing without taking the event: the window still closes, and the
+// application, its last window gone, ends its event loops, the local one too.
+class CloseWatcher : public QObject {
+public:
+    CloseWatcher(QWidget& window, std::atomic_bool& closing)
+        : m_window(window)
+        , m_closing(closing)
+    {
+        m_window.installEventFilter(this);
+    }
+    ~CloseWatcher() override { m_window.removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Close)
+            m_closing = true;
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    std::atomic_bool& m_closing;
+};
+
+} // namespace
+
+bool waitWhileBusy(QWidget& window, const std::function<void()>& work, std::atomic_bool& closing,
+    const std::function<void()>& tick, int tickInterval)
+{
+    QEventLoop loop;
+    const std::unique_ptr<QThread> thread(QThread::create(work));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    const CloseWatcher watcher(window, closing);
+    QTimer ticks;
+    if (tick) {
+        QObject::connect(&ticks, &QTimer::timeout, &loop, tick);
+        ticks.start(tickInterval);
+    }
+    thread->start();
+    // Ended by the work's end, or by the application's end (the window closed), which ends every
+    // event loop at once: the work, told by `closing`, is then waited for here.
+    loop.exec();
+    thread->wait();
+    return closing;
+}
+
+} // namespace halvreton::app
