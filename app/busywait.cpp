@@ -2,10 +2,10 @@
 
 #include <QEvent>
 #include <QEventLoop>
-#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
-#include <memory>
+#include <latch>
 
 namespace halvreton::app {
 
@@ -41,20 +41,33 @@ private:
 bool waitWhileBusy(QWidget& window, const std::function<void()>& work, std::atomic_bool& closing,
     const std::function<void()>& tick, int tickInterval)
 {
+    // One thread kept for the program's life: an operation starts none of its own, which would cost a
+    // quick lookup a good part of its time.
+    static QThreadPool worker;
+    static const bool configured = [] {
+        worker.setMaxThreadCount(1);
+        worker.setExpiryTimeout(-1);
+        return true;
+    }();
+    Q_UNUSED(configured);
+
     QEventLoop loop;
-    const std::unique_ptr<QThread> thread(QThread::create(work));
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    std::latch done(1);
     const CloseWatcher watcher(window, closing);
     QTimer ticks;
     if (tick) {
         QObject::connect(&ticks, &QTimer::timeout, &loop, tick);
         ticks.start(tickInterval);
     }
-    thread->start();
+    worker.start([&] {
+        work();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        done.count_down();
+    });
     // Ended by the work's end, or by the application's end (the window closed), which ends every
     // event loop at once: the work, told by `closing`, is then waited for here.
     loop.exec();
-    thread->wait();
+    done.wait();
     return closing;
 }
 

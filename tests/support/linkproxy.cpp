@@ -123,16 +123,19 @@ private:
             }
             // Connecting is a request too: the server's greeting answers it.
             request(pipe);
+            // No waiting for a small write's acknowledgement (Nagle): the link's delay is the one
+            // chosen. The server's side takes the option once connected.
             client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            pipe.server->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             connect(client, &QTcpSocket::readyRead, this, [this, &pipe] {
                 request(pipe);
                 pass(pipe, pipe.toServer, pipe.client->readAll());
             });
             connect(pipe.server, &QTcpSocket::readyRead, this,
                 [this, &pipe] { pass(pipe, pipe.toClient, pipe.server->readAll()); });
-            connect(
-                pipe.server, &QTcpSocket::connected, this, [this, &pipe] { deliver(pipe, pipe.toServer); });
+            connect(pipe.server, &QTcpSocket::connected, this, [this, &pipe] {
+                pipe.server->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                deliver(pipe, pipe.toServer);
+            });
             connect(client, &QTcpSocket::disconnected, this, [this, &pipe] { end(pipe, pipe.toServer); });
             connect(
                 pipe.server, &QTcpSocket::disconnected, this, [this, &pipe] { end(pipe, pipe.toClient); });
