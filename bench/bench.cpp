@@ -1,20 +1,23 @@
 // halvreton-bench [--lookups N] [--rounds N] [--memory-rows N]
-//                 [--only lookups|reports|idelist|startup|memory]
+//                 [--only lookups|reports|idelist|startup|memory|link]
 //
 // The program's figures against the sandbox loaded with the large demo data set (scripts/bench.sh
 // starts one), each beside the plain figure measured in the same run where there is one: lookups of
 // each kind, the server's plan for every statement, reports of 1,000 and 10,000 IDEs, the IDE list's
-// pass and ordering, start-up to the first paint and the peak memory after a large report. Prints a
-// Markdown table for the README; exits 1 when a goal is missed.
+// pass and ordering, start-up to the first paint, the peak memory after a large report, and start-up,
+// lookups and a report over a site link (a proxy in front of the server that delays every packet).
+// Prints a Markdown table for the README; exits 1 when a goal is missed.
 
 #include "app/application.h"
 #include "benchsupport.h"
 #include "common/identity.h"
+#include "linkbench.h"
 #include "lookupbench.h"
 #include "plainodbc.h"
 #include "processbench.h"
 #include "qtsqlloop.h"
 #include "reportbench.h"
+#include "support/linkproxy.h"
 
 #include <QApplication>
 #include <QFile>
@@ -76,6 +79,9 @@ int main(int argc, char** argv)
             only = args.at(i + 1);
     }
 
+    auto wanted = [&](const char* part) { return only.isEmpty() || only == QLatin1String(part); };
+    // Before the first ODBC call, which reads the data sources.
+    const std::unique_ptr<test::LinkProxy> proxy = wanted("link") ? startLinkProxy() : nullptr;
     const data::ConnectionSettings& account = benchAccount();
     PlainOdbc plain(account);
     QtSqlLoop qtSql(account);
@@ -83,7 +89,6 @@ int main(int argc, char** argv)
 
     FigureTable table;
     QStringList sent;
-    auto wanted = [&](const char* part) { return only.isEmpty() || only == QLatin1String(part); };
     if (wanted("lookups"))
         benchLookups(table, plain, qtSql, lookupRounds, sent);
     if (wanted("reports")) {
@@ -102,5 +107,7 @@ int main(int argc, char** argv)
         benchStartUp(table, rounds);
     if (wanted("memory"))
         benchPeakMemory(table, sampleIdes(plain, memoryRows, true));
+    if (proxy)
+        benchLink(table, plain, *proxy, rounds);
     return table.print() ? 0 : 1;
 }

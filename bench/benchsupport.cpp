@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace halvreton::bench {
 
@@ -87,7 +88,12 @@ public:
     }
     data::QueryResult execute(const QString& statement) override
     {
-        m_statements.append(statement);
+        {
+            // Several connections send at once: a report's, a lookup's side by side.
+            static std::mutex statementsMutex;
+            const std::lock_guard lock(statementsMutex);
+            m_statements.append(statement);
+        }
         return m_connection->execute(statement);
     }
 
