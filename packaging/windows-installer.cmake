@@ -1,12 +1,17 @@
-# The Windows installer (CPack's NSIS generator): the program with the Qt and MinGW libraries it
-# loads and Qt's plug-ins beside it, a Start-menu entry and an uninstaller.
+# The Windows installer (CPack's NSIS generator): the program with the Qt, keyring and MinGW libraries
+# it loads and Qt's plug-ins beside it, a Start-menu entry and an uninstaller.
 
-# Qt's libraries and plug-ins as the cross-built Qt names them.
-foreach(module Core Gui Widgets)
+# Qt's libraries and plug-ins as the cross-built Qt names them: the SVG icon engine draws the window's
+# icon, and takes the SVG library and its image format with it.
+foreach(module Core Gui Widgets Svg)
     install(FILES $<TARGET_FILE:Qt6::${module}> DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
 install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION ${CMAKE_INSTALL_BINDIR}/platforms)
 install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION ${CMAKE_INSTALL_BINDIR}/styles)
+install(FILES $<TARGET_FILE:Qt6::QSvgIconPlugin> DESTINATION ${CMAKE_INSTALL_BINDIR}/iconengines)
+install(FILES $<TARGET_FILE:Qt6::QSvgPlugin> DESTINATION ${CMAKE_INSTALL_BINDIR}/imageformats)
+# The keyring library (Windows' Credential Manager through QtKeychain).
+install(FILES $<TARGET_FILE:qt6keychain> DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # MinGW's C++ and thread runtimes, where the compiler finds them.
 foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
@@ -18,6 +23,11 @@ foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     install(FILES ${runtime_path} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+# The licences of the libraries it ships, kept beside the cross-built Qt by scripts/windows.sh: Qt's
+# (the LGPL-3.0 and the GPL-3.0 it builds on) and QtKeychain's.
+install(FILES ${QT6_INSTALL_PREFIX}/share/doc/qt6/LGPL-3.0-only.txt ${QT6_INSTALL_PREFIX}/share/doc/qt6/GPL-3.0-only.txt
+    DESTINATION licenses/Qt)
+install(FILES ${QT6_INSTALL_PREFIX}/share/doc/qtkeychain/COPYING DESTINATION licenses/QtKeychain)
 
 set(CPACK_GENERATOR NSIS)
 set(CPACK_PACKAGE_NAME Halvreton)

@@ -1,34 +1,40 @@
 #!/usr/bin/env bash
 # Builds the program for 64-bit Windows from this tree, with Debian's MinGW-w64.
 #
-# Qt 6.4.2 is cross-built once from Debian's own qt6-base source (Core, Gui, Widgets, Test and the
-# Windows platform and style plug-ins; nothing else the program does not use) with the host's Qt
-# tools, and kept outside the work tree in HALVRETON_WINDOWS_CACHE (default
-# /var/cache/halvreton/windows), so that a machine builds it once.
+# Qt is cross-built once from Debian's own qt6-base source of the version installed on this machine
+# (Core, Gui, Widgets, Test and the Windows platform and style plug-ins; nothing else the program does
+# not use) with the host's Qt tools, and so are the two libraries beside it that Debian ships for
+# Linux: Qt SVG (the icon engine and image format that draw the window's icon) and QtKeychain (the
+# keyring: Windows' Credential Manager). Their source is Debian's (apt-get source) where the archive
+# serves it, else the upstream release archive in ../shared/third-party, checked against the
+# SHA256SUMS there; the script says which. All three are kept outside the work tree in
+# HALVRETON_WINDOWS_CACHE (default /var/cache/halvreton/windows), each with a mark of its own, so that
+# a machine builds each once.
 #
 # Then the program and its unit tests (those that need neither the sandbox nor a window) from this
 # CMake tree into build-windows/ (HALVRETON_WINDOWS_BUILD_DIR), every program in its bin/ folder beside
-# the Qt and MinGW libraries it loads, and the unit tests run under Wine.
+# the libraries and plug-ins it loads, and the unit tests run under Wine.
 #
 # Then the installer (CPack's NSIS generator), installed silently under Wine and started there on a
 # virtual display against the sandbox (Wine's ODBC hands the calls to this machine's unixODBC and
 # MariaDB's driver, with the sandbox's data source): its start-up statements and a lookup by line
 # must reach the server, and a screenshot is left in build-windows/halvreton-under-wine.png.
 #
-#   scripts/windows.sh           Qt (once), the program, its unit tests under Wine, the installer and
-#                                the installed program under Wine
-#   scripts/windows.sh qt        only the cached Qt
+#   scripts/windows.sh           Qt and its libraries (once), the program, its unit tests under Wine,
+#                                the installer and the installed program under Wine
+#   scripts/windows.sh qt        only the cached Qt and its libraries
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${HALVRETON_WINDOWS_CACHE:-/var/cache/halvreton/windows}
-qt_version=6.4.2
-qt_prefix=$cache/qt-$qt_version
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
-export HALVRETON_WINDOWS_PREFIXES=$qt_prefix
+build=${HALVRETON_WINDOWS_BUILD_DIR:-$root/build-windows}
+# Upstream sources of what the package archive may not serve, beside the work tree.
+third_party=$root/../shared/third-party
 
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools
     wine wine64 nsis xvfb xauth xdotool imagemagick)
-build=${HALVRETON_WINDOWS_BUILD_DIR:-$root/build-windows}
+
+die() { echo "windows: $*" >&2; exit 1; }
 
 install_packages() {
     local missing=() p
@@ -53,6 +59,78 @@ SOURCES
     fi
 }
 
+# A package's Debian version: the one installed here, else the archive's candidate.
+debian_version() {
+    local version
+    version=$(dpkg-query -W -f='${Status} ${Version}\n' "$1" 2>/dev/null | sed -n 's/^install ok installed //p')
+    [ -n "$version" ] || version=$(apt-cache policy "$1" | sed -n 's/^ *Candidate: //p')
+    [ -n "$version" ] && [ "$version" != "(none)" ] || die "the package archive has no $1"
+    echo "$version"
+}
+# The source package's version of a binary package's (without a binary-only rebuild's +bN), and the
+# upstream version in it (without epoch, Debian revision and repack suffix).
+source_version() { echo "${1%+b[0-9]*}"; }
+upstream_version() {
+    local version=${1#*:}
+    version=${version%-*}
+    echo "${version%%+*}"
+}
+
+# Qt for Windows follows the host's Qt, whose tools build it: the source of the revision installed here,
+# which the archive serves (a pinned revision goes when a security update replaces it).
+qt_debian_version=$(source_version "$(debian_version qt6-base-dev)")
+qt_version=$(upstream_version "$qt_debian_version")
+qt_prefix=$cache/qt-$qt_version
+export HALVRETON_WINDOWS_PREFIXES=$qt_prefix
+
+# Unpacks a source package into the folder $3 and leaves its source folder in source_dir: Debian's,
+# with its patches, where the archive serves it (apt-get source $1=$2), else the upstream release
+# archive $4 from ../shared/third-party once it matches its checksum there. Says which.
+unpack_source() {
+    local package=$1 version=$2 work=$3 archive=${4:-}
+    # apt-get source downloads as its own user, which must be able to write here.
+    chmod 755 "$work"
+    if (cd "$work" && apt-get source -qq "$package=$version" >"$work/apt-get-source.log" 2>&1); then
+        source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n1)
+        [ -n "$source_dir" ] || die "apt-get source $package=$version gave no source folder"
+        source_origin="Debian's source package $package $version (apt-get source)"
+    else
+        local refusal
+        refusal=$(grep -m1 '^E:' "$work/apt-get-source.log" || tail -n1 "$work/apt-get-source.log")
+        [ -n "$archive" ] || die "apt-get source $package=$version failed: $refusal"
+        local folder sums line
+        folder=$(cd "$third_party" 2>/dev/null && pwd) ||
+            die "apt-get source $package=$version failed ($refusal), and there is no $third_party"
+        sums=$folder/SHA256SUMS
+        [ -f "$folder/$archive" ] && [ -f "$sums" ] ||
+            die "apt-get source $package=$version failed ($refusal), and $folder has no $archive with SHA256SUMS"
+        line=$(awk -v name="$archive" '$2 == name || $2 == "*" name' "$sums")
+        [ -n "$line" ] || die "$sums has no checksum for $archive"
+        (cd "$folder" && sha256sum --check --strict --quiet <<<"$line") ||
+            die "$folder/$archive does not match its checksum in $sums"
+        tar -xf "$folder/$archive" -C "$work"
+        source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n1)
+        [ -n "$source_dir" ] || die "$folder/$archive holds no source folder"
+        source_origin="$folder/$archive, the upstream release, checked against SHA256SUMS (apt-get source $package=$version: $refusal)"
+    fi
+    echo "windows: $package $version from $source_origin"
+}
+
+# The host's Qt tools, and the cross-built Qt as CMake finds it for everything built against it.
+cross_options=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+
+# Configures, builds and installs a cross build; its output goes to logs in $1, shown when it fails.
+cross_build() {
+    local work=$1 source=$2
+    shift 2
+    cmake -S "$source" -B "$work/build" "${cross_options[@]}" "$@" >"$work/configure.log" 2>&1 ||
+        { tail -n 40 "$work/configure.log" >&2; die "configuring $source failed"; }
+    nice -n 10 cmake --build "$work/build" -j2 >"$work/build.log" 2>&1 ||
+        { tail -n 40 "$work/build.log" >&2; die "building $source failed"; }
+    cmake --install "$work/build" >/dev/null
+}
+
 build_qt() {
     if [ -f "$qt_prefix/.complete" ]; then
         echo "windows: Qt $qt_version for Windows is cached in $qt_prefix"
@@ -60,27 +138,67 @@ build_qt() {
     fi
     local started=$SECONDS work
     work=$(mktemp -d /var/tmp/halvreton-qt.XXXXXX)
-    (cd "$work" && apt-get source -qq "qt6-base=$qt_version+dfsg-10" >/dev/null)
-    local source
-    source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
-    [ -n "$source" ] || { echo "windows: apt-get source qt6-base gave no source folder" >&2; exit 1; }
+    unpack_source qt6-base "$qt_debian_version" "$work"
+    # The libraries below are built against this Qt: a new one takes them along.
     rm -rf "$qt_prefix"
     # What a desktop client does not use is left out. Tablet support needs a part that Debian's source
     # drops; Direct2D stays at its default, without which Qt 6.4.2's Windows plug-in does not link.
-    cmake -S "$source" -B "$work/build" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
-        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    cross_build "$work" "$source_dir" -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
         -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
         -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
         -DFEATURE_vulkan=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_printsupport=OFF -DFEATURE_icu=OFF \
-        -DFEATURE_tabletevent=OFF \
-        >"$work/configure.log" 2>&1 || { tail -n 40 "$work/configure.log" >&2; exit 1; }
-    cmake --build "$work/build" -j2 >"$work/build.log" 2>&1 || { tail -n 40 "$work/build.log" >&2; exit 1; }
-    cmake --install "$work/build" >/dev/null
-    touch "$qt_prefix/.complete"
+        -DFEATURE_tabletevent=OFF
+    echo "$source_origin" >"$qt_prefix/.complete"
     rm -rf "$work"
     echo "windows: Qt $qt_version for Windows built in $((SECONDS - started)) s into $qt_prefix"
+}
+
+# Qt SVG, a module of the same version as Qt, installed into Qt's prefix as Debian installs it beside
+# its Qt. Its licences (LGPL-3.0, which builds on the GPL-3.0) are Qt's, and go with the installer.
+build_qtsvg() {
+    local marker=$qt_prefix/.complete-qtsvg
+    if [ -f "$marker" ]; then
+        echo "windows: Qt SVG for Windows is cached in $qt_prefix"
+        return
+    fi
+    local started=$SECONDS work version
+    version=$(source_version "$(debian_version libqt6svg6)")
+    [ "$(upstream_version "$version")" = "$qt_version" ] ||
+        die "Debian's Qt SVG ($version) is not of this machine's Qt version ($qt_version)"
+    work=$(mktemp -d /var/tmp/halvreton-qtsvg.XXXXXX)
+    unpack_source qt6-svg "$version" "$work" "qtsvg-everywhere-src-$qt_version.tar.xz"
+    cross_build "$work" "$source_dir" -DCMAKE_PREFIX_PATH="$qt_prefix" -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    install -D -m 644 -t "$qt_prefix/share/doc/qt6" "$source_dir"/LICENSES/{LGPL-3.0-only,GPL-3.0-only}.txt
+    echo "$source_origin" >"$marker"
+    rm -rf "$work"
+    echo "windows: Qt SVG for Windows built in $((SECONDS - started)) s into $qt_prefix"
+}
+
+# QtKeychain, of the version Debian ships for this machine's Linux program, into Qt's prefix. On Windows
+# it keeps passwords in the Credential Manager (wincred), as Windows' own programs do; without
+# translations, which the program does not load, and without its test client.
+build_qtkeychain() {
+    local version upstream
+    version=$(source_version "$(debian_version libqt6keychain1)")
+    upstream=$(upstream_version "$version")
+    local marker=$qt_prefix/.complete-qtkeychain-$upstream
+    if [ -f "$marker" ]; then
+        echo "windows: QtKeychain $upstream for Windows is cached in $qt_prefix"
+        return
+    fi
+    local started=$SECONDS work
+    work=$(mktemp -d /var/tmp/halvreton-qtkeychain.XXXXXX)
+    unpack_source qtkeychain "$version" "$work" "qtkeychain-$upstream.tar.xz"
+    cross_build "$work" "$source_dir" -DCMAKE_PREFIX_PATH="$qt_prefix" -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+        -DBUILD_WITH_QT6=ON -DBUILD_SHARED_LIBS=ON -DUSE_CREDENTIAL_STORE=ON \
+        -DBUILD_TRANSLATIONS=OFF -DBUILD_TEST_APPLICATION=OFF
+    # Its licence (BSD-2-Clause) asks for its text beside the library.
+    install -D -m 644 "$source_dir/COPYING" "$qt_prefix/share/doc/qtkeychain/COPYING"
+    rm -f "$qt_prefix"/.complete-qtkeychain-*
+    echo "$source_origin" >"$marker"
+    rm -rf "$work"
+    echo "windows: QtKeychain $upstream for Windows built in $((SECONDS - started)) s into $qt_prefix"
 }
 
 build_program() {
@@ -89,16 +207,21 @@ build_program() {
         -DCMAKE_PREFIX_PATH="$qt_prefix" -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$build/bin" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
-    cmake --build "$build" -j2
+    nice -n 10 cmake --build "$build" -j2
     # The libraries the programs load, beside them: Windows looks there first.
     local gcc_runtime
     gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
-    cp -u "$qt_prefix"/bin/Qt6{Core,Gui,Widgets,Test}.dll "$gcc_runtime"/{libstdc++-6,libgcc_s_seh-1}.dll \
-        /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$build/bin/"
+    cp -u "$qt_prefix"/bin/{Qt6{Core,Gui,Widgets,Test,Svg},libqt6keychain}.dll \
+        "$gcc_runtime"/{libstdc++-6,libgcc_s_seh-1}.dll /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$build/bin/"
     # Qt looks for its plug-ins in folders beside the program.
-    mkdir -p "$build/bin/platforms" "$build/bin/styles"
+    local folder
+    for folder in platforms styles iconengines imageformats; do
+        mkdir -p "$build/bin/$folder"
+    done
     cp -u "$qt_prefix"/plugins/platforms/{qwindows,qoffscreen}.dll "$build/bin/platforms/"
     cp -u "$qt_prefix"/plugins/styles/qwindowsvistastyle.dll "$build/bin/styles/"
+    cp -u "$qt_prefix"/plugins/iconengines/qsvgicon.dll "$build/bin/iconengines/"
+    cp -u "$qt_prefix"/plugins/imageformats/qsvg.dll "$build/bin/imageformats/"
     echo "windows: the program built in $((SECONDS - started)) s into $build/bin"
 }
 
@@ -159,6 +282,8 @@ check_installed_program() {
 
 install_packages
 build_qt
+build_qtsvg
+build_qtkeychain
 [ "${1:-}" = qt ] && exit 0
 build_program
 run_unit_tests
