@@ -233,9 +233,36 @@ make_installer() {
     echo "windows: the installer made in $((SECONDS - started)) s: $installer ($(du -h "$installer" | cut -f1))"
 }
 
-run_unit_tests() {
+# Wine is started alone before anything runs side by side in it. The first process of a new prefix
+# makes the prefix and its server's folder, and two first processes at once race for that folder
+# ("wine: chdir to .../server-...: No such file or directory"). The server then stays up (persistent)
+# until stop_wine, so that processes started together all find it running, and so do the session's
+# own (services, desktop): these keep the output of the process that started them open while they
+# run, and one started by a test would keep ctest waiting for that test's output.
+wine_up=0
+start_wine() {
     export WINEPREFIX=${WINEPREFIX:-$cache/wine} WINEDEBUG=-all
+    # Without Wine's .NET and web engine, which the program does not use and which a new prefix would
+    # otherwise offer to download.
+    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init </dev/null >/dev/null 2>&1 ||
+        die "wineboot could not make or update the prefix $WINEPREFIX"
+    wineserver -w
+    wineserver -p
+    wine_up=1
+    wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+stop_wine() {
+    wineserver -k 2>/dev/null || true
+    wineserver -w
+    wine_up=0
+}
+
+run_unit_tests() {
+    local started=$SECONDS
+    start_wine
     (cd "$build" && ctest --output-on-failure -j2)
+    stop_wine
+    echo "windows: the unit tests passed under Wine in $((SECONDS - started)) s"
 }
 
 # The installed program under Wine against the sandbox: start-up, then a lookup by line typed into
@@ -280,6 +307,12 @@ check_installed_program() {
     echo "windows: the installed program ran under Wine: start-up and a lookup reached the sandbox ($shot)"
 }
 
+finish() {
+    [ "$wine_up" = 0 ] || stop_wine || true
+    if declare -F stop_sandbox >/dev/null; then stop_sandbox; fi
+}
+trap finish EXIT
+
 install_packages
 build_qt
 build_qtsvg
@@ -292,4 +325,5 @@ make_installer
 # The sandbox for the installed program, stopped again at the end unless it was running before.
 export HALVRETON_SETUP_FOR=demo
 source "$root/scripts/with-sandbox.sh"
+trap finish EXIT
 check_installed_program
