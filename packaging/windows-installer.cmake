@@ -1,5 +1,6 @@
 # The Windows installer (CPack's NSIS generator): the program with the Qt, keyring and MinGW libraries
-# it loads and Qt's plug-ins beside it, a Start-menu entry and an uninstaller.
+# it loads and Qt's plug-ins beside it, a Start-menu entry, an uninstaller, and the machine's settings
+# folder under ProgramData with permissions of its own.
 
 # Qt's libraries and plug-ins as the cross-built Qt names them: the SVG icon engine draws the window's
 # icon, and takes the SVG library and its image format with it.
@@ -36,7 +37,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terminal lookup and firmware report for c
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Halvreton)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # A 64-bit installer: the default 32-bit one does not run where only 64-bit Windows programs do.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# The machine's settings folder is made at the end of the installation.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode\n!include '${CMAKE_CURRENT_SOURCE_DIR}/windows-programdata.nsh'")
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "Call HalvretonMachineSettingsFolder")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/app/halvreton.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/app/halvreton.ico)
