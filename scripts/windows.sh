@@ -15,21 +15,30 @@
 # CMake tree into build-windows/ (HALVRETON_WINDOWS_BUILD_DIR), every program in its bin/ folder beside
 # the libraries and plug-ins it loads, and the unit tests run under Wine.
 #
-# Then the installer (CPack's NSIS generator), installed silently under Wine and started there on a
-# virtual display against the sandbox (Wine's ODBC hands the calls to this machine's unixODBC and
-# MariaDB's driver, with the sandbox's data source): its start-up statements and a lookup by line
-# must reach the server, and a screenshot is left in build-windows/halvreton-under-wine.png.
+# Then the installer (CPack's NSIS generator), installed silently under Wine, and checked there:
+#  - the machine's settings folder it makes under ProgramData, with its owner and permissions;
+#  - the installed program started on a virtual display against the sandbox (Wine's ODBC hands the
+#    calls to this machine's unixODBC and MariaDB's driver, with the sandbox's data source), once with
+#    the user's settings file holding the password, once with the machine's file naming the account
+#    and the password stored by "halvreton --set-password" in Wine's Credential Manager: its start-up
+#    statements and a lookup by line must reach the server each time. A screenshot is left in
+#    build-windows/halvreton-under-wine.png.
+# The sandbox's password is taken out of the Wine prefix again when the script ends, however it ends.
 #
 #   scripts/windows.sh           Qt and its libraries (once), the program, its unit tests under Wine,
 #                                the installer and the installed program under Wine
 #   scripts/windows.sh qt        only the cached Qt and its libraries
+#
+# WINEPREFIX names the Wine prefix (default: wine/ in the cache); HALVRETON_SANDBOX_DIR the sandbox.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${HALVRETON_WINDOWS_CACHE:-/var/cache/halvreton/windows}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 build=${HALVRETON_WINDOWS_BUILD_DIR:-$root/build-windows}
+sandbox_dir=${HALVRETON_SANDBOX_DIR:-$root/.sandbox}
 # Upstream sources of what the package archive may not serve, beside the work tree.
 third_party=$root/../shared/third-party
+export WINEPREFIX=${WINEPREFIX:-$cache/wine} WINEDEBUG=-all
 
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools
     wine wine64 nsis xvfb xauth xdotool imagemagick)
@@ -222,6 +231,9 @@ build_program() {
     cp -u "$qt_prefix"/plugins/styles/qwindowsvistastyle.dll "$build/bin/styles/"
     cp -u "$qt_prefix"/plugins/iconengines/qsvgicon.dll "$build/bin/iconengines/"
     cp -u "$qt_prefix"/plugins/imageformats/qsvg.dll "$build/bin/imageformats/"
+    # What the checks under Wine read back through Windows' own interfaces.
+    x86_64-w64-mingw32-gcc-posix -municode -O2 -Wall -Wextra -static -o "$build/windows-check.exe" \
+        "$root/scripts/windows-check.c" -ladvapi32
     echo "windows: the program built in $((SECONDS - started)) s into $build/bin"
 }
 
@@ -241,7 +253,6 @@ make_installer() {
 # run, and one started by a test would keep ctest waiting for that test's output.
 wine_up=0
 start_wine() {
-    export WINEPREFIX=${WINEPREFIX:-$cache/wine} WINEDEBUG=-all
     # Without Wine's .NET and web engine, which the program does not use and which a new prefix would
     # otherwise offer to download.
     WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init </dev/null >/dev/null 2>&1 ||
@@ -265,29 +276,63 @@ run_unit_tests() {
     echo "windows: the unit tests passed under Wine in $((SECONDS - started)) s"
 }
 
-# The installed program under Wine against the sandbox: start-up, then a lookup by line typed into
-# the key field.
-check_installed_program() {
-    export WINEPREFIX=${WINEPREFIX:-$cache/wine} WINEDEBUG=-all
-    wine "$installer" /S
+# Wine keeps no Windows security descriptor on a file: it maps the permissions it is given onto the
+# Unix file's mode, and reads them back from there. Of the machine's settings folder's permissions
+# (see packaging/windows-programdata.nsh) this shows that they reached the folder and the file, and
+# that they leave nothing to everyone else: no permission for others. $1: the Unix path.
+check_nothing_for_others() {
+    local mode
+    mode=$(stat -c %a "$1")
+    [ $((8#$mode & 8#007)) = 0 ] ||
+        die "$1 has the mode $mode under Wine: the installer's permissions did not reach it"
+    echo "windows: $(winepath -w "$1" 2>/dev/null | tr -d '\r') under Wine: mode $mode, nothing for others"
+}
+
+# Where the sandbox's password may be in the Wine prefix: the settings files and the Credential
+# Manager's entry the checks put there.
+user_settings= machine_settings= keyring_entry= password_placed=0
+
+# Takes the sandbox's password out of the Wine prefix, and makes sure Wine has written its registry.
+forget_sandbox_password() {
+    rm -f "$user_settings" "$machine_settings"
+    [ -z "$keyring_entry" ] || wine "$build/windows-check.exe" forget "$keyring_entry" ||
+        echo "windows: the Credential Manager's entry $keyring_entry could not be deleted" >&2
+    wineserver -k 2>/dev/null || true
     wineserver -w
-    local program="$WINEPREFIX/drive_c/Program Files/Halvreton/bin/halvreton.exe"
-    [ -f "$program" ] || { echo "windows: the installer put no program in place" >&2; exit 1; }
-    # The sandbox's settings (its account's password) where the program finds a user's settings on
-    # Windows.
-    local appdata
-    appdata=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')")
-    install -D -m 600 "$root/.sandbox/config/Halvreton/Halvreton.conf" "$appdata/Halvreton/Halvreton.conf"
+    password_placed=0
+}
+
+# Installs the installer's program silently and checks what it installed, the machine's settings
+# folder among it.
+install_program() {
+    wine "$installer" /S || die "the installer failed (exit status $?)"
+    program="$WINEPREFIX/drive_c/Program Files/Halvreton/bin/halvreton.exe"
+    [ -f "$program" ] || die "the installer put no program in place"
+    local bin file
+    bin=$(dirname "$program")
+    for file in libqt6keychain.dll Qt6Svg.dll iconengines/qsvgicon.dll imageformats/qsvg.dll; do
+        [ -f "$bin/$file" ] || die "the installer put no $file in place"
+    done
+    [ -d "$programdata/Halvreton" ] || die "the installer made no settings folder under ProgramData"
+    check_nothing_for_others "$programdata/Halvreton"
+}
+
+# Starts the installed program on a virtual display, types a line into its key field, and checks that
+# its start-up statements and that lookup reached the sandbox. $1: where its password comes from.
+run_installed_program() {
+    local source=$1
     # Wine's session ends here: the program's must start on the virtual display.
-    wineserver -k || true
+    wineserver -k 2>/dev/null || true
     wineserver -w
-    eval "$("$root/scripts/sandbox.sh" env)"
-    local log=$root/.sandbox/general.log from
+    local log=$sandbox_dir/general.log from
     from=$(($(stat -c %s "$log") + 1))
-    local shot=$build/halvreton-under-wine.png
+    # The program's own diagnostics file, which says where the password came from.
+    local diagnostics=$appdata/Halvreton/halvreton.log said=1
+    [ ! -f "$diagnostics" ] || said=$(($(stat -c %s "$diagnostics") + 1))
+    local shot=$build/halvreton-under-wine.png output=$build/halvreton-under-wine.log
     rm -f "$shot"
     xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-        wine "$1" &
+        wine "$1" 2>"$3" &
         window=$(timeout 60 xdotool search --sync --name "Consulta de Datos" | head -n1)
         sleep 3
         xdotool mousemove --window "$window" 70 50 click 1
@@ -296,18 +341,77 @@ check_installed_program() {
         xdotool key Return
         sleep 4
         import -window root "$2"
-        wineserver -k' _ "$program" "$shot" >/dev/null 2>&1 || true
+        wineserver -k' _ "$program" "$shot" "$output" >/dev/null 2>&1 || true
+    wineserver -w
     sleep 1
+    said_so() { cat "$output"; [ ! -f "$diagnostics" ] || tail -c +"$said" "$diagnostics"; } >&2
     local sent
     sent=$(tail -c +"$from" "$log")
     grep -q 'SELECT "-" AS IDE, "-" AS Line' <<<"$sent" ||
-        { echo "windows: the installed program's start-up statements did not reach the sandbox" >&2; exit 1; }
+        { said_so; die "with $source, the installed program's start-up statements did not reach the sandbox"; }
     grep -q 'WHERE Line=910000123' <<<"$sent" ||
-        { echo "windows: the installed program's lookup did not reach the sandbox" >&2; exit 1; }
-    echo "windows: the installed program ran under Wine: start-up and a lookup reached the sandbox ($shot)"
+        { said_so; die "with $source, the installed program's lookup did not reach the sandbox"; }
+    echo "windows: the installed program ran under Wine with $source: start-up and a lookup reached the sandbox"
+    [ ! -f "$diagnostics" ] || tail -c +"$said" "$diagnostics" | tr -d '\r' | sed 's/^/windows:   its diagnostics: /'
+}
+
+check_installed_program() {
+    local sandbox_settings=$sandbox_dir/config/Halvreton/Halvreton.conf
+    [ -f "$sandbox_settings" ] || die "the sandbox has no settings file $sandbox_settings"
+    # Where the program finds the user's and the machine's settings on Windows.
+    local appdata programdata
+    appdata=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r')")
+    programdata=$(winepath -u "$(wine cmd /c echo %ProgramData% | tr -d '\r')")
+    user_settings=$appdata/Halvreton/Halvreton.conf
+    machine_settings=$programdata/Halvreton/Halvreton.conf
+    local user data_source password
+    user=$(sed -n 's/^userName=//p' "$sandbox_settings")
+    data_source=$(sed -n 's/^dataSource=//p' "$sandbox_settings")
+    password=$(sed -n 's/^password=//p' "$sandbox_settings")
+    keyring_entry=$user@$data_source
+    password_placed=1
+    # What an earlier run may have left.
+    forget_sandbox_password
+    password_placed=1
+
+    # A machine on which a user made the settings folder first, with a settings file of their own in
+    # it (everyone may read both): the installer takes both over.
+    rm -rf "$programdata/Halvreton"
+    wine cmd /c 'mkdir C:\ProgramData\Halvreton && echo [database]> C:\ProgramData\Halvreton\Halvreton.conf'
+    install_program
+    check_nothing_for_others "$machine_settings"
+    rm -f "$machine_settings"
+    # And one without it, where the installer makes the folder.
+    rm -rf "$programdata/Halvreton"
+    install_program
+
+    eval "$("$root/scripts/sandbox.sh" env)"
+    # The user's settings file with the password.
+    install -D -m 600 "$sandbox_settings" "$user_settings"
+    run_installed_program "the password in the user's settings file"
+    rm -f "$user_settings"
+
+    # The machine's settings file naming the account, and the password in the Credential Manager.
+    grep -v '^password=' "$sandbox_settings" >"$machine_settings"
+    local stored status=0
+    stored=$(printf '%s\n' "$password" | timeout 120 wine "$program" --set-password 2>&1) || status=$?
+    ! grep -qF "$password" <<<"$stored" || die "the installed program's --set-password printed the password"
+    echo "windows: echo PASSWORD | wine halvreton.exe --set-password: exit status $status: $stored"
+    [ "$status" = 0 ] || die "the installed program's --set-password did not store the password"
+    wine "$build/windows-check.exe" credential "$keyring_entry" ||
+        die "the Credential Manager has no entry $keyring_entry after --set-password"
+    run_installed_program "the machine's settings file and the password in the Credential Manager"
+
+    # Nothing of the password stays in the prefix.
+    forget_sandbox_password
+    ! wine "$build/windows-check.exe" credential "$keyring_entry" ||
+        die "the Credential Manager still has the entry $keyring_entry"
+    ! grep -qF "$keyring_entry" "$WINEPREFIX/user.reg" || die "Wine's registry still names $keyring_entry"
+    echo "windows: the sandbox's password is out of the Wine prefix again"
 }
 
 finish() {
+    [ "$password_placed" = 0 ] || forget_sandbox_password || true
     [ "$wine_up" = 0 ] || stop_wine || true
     if declare -F stop_sandbox >/dev/null; then stop_sandbox; fi
 }
