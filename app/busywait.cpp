@@ -5,7 +5,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 
 namespace halvreton::app {
 
@@ -52,7 +53,9 @@ bool waitWhileBusy(QWidget& window, const std::function<void()>& work, std::atom
     Q_UNUSED(configured);
 
     QEventLoop loop;
-    std::latch done(1);
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
     const CloseWatcher watcher(window, closing);
     QTimer ticks;
     if (tick) {
@@ -62,12 +65,21 @@ bool waitWhileBusy(QWidget& window, const std::function<void()>& work, std::atom
     worker.start([&] {
         work();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        done.count_down();
+        const std::lock_guard lock(mutex);
+        done = true;
+        finished.notify_all();
     });
+    // Work that the server answers at once (a lookup on a server nearby) is waited for here, too
+    // briefly for anyone to notice: the event loop would repaint the busy state before the result.
+    std::unique_lock lock(mutex);
+    if (finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return done; }))
+        return closing;
+    lock.unlock();
     // Ended by the work's end, or by the application's end (the window closed), which ends every
     // event loop at once: the work, told by `closing`, is then waited for here.
     loop.exec();
-    done.wait();
+    lock.lock();
+    finished.wait(lock, [&] { return done; });
     return closing;
 }
 
