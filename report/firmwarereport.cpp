@@ -168,8 +168,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed; // an answer came
     std::condition_variable m_mayGo; // an answer was read, or the report stops
-    // Plain threads, one per connection for the report's length: what a Qt thread pool would add
-    // (a library more in the Windows package) buys nothing here.
+    // One thread per connection for the report's length: each connection is used by its own alone.
     std::vector<std::thread> m_sending;
 };
 

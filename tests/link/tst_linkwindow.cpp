@@ -27,7 +27,7 @@ namespace {
 const QString linkDataSource = QStringLiteral("OrvikLink");
 // Well above what the machine takes between two answers, also under a sanitizer and load, so that
 // the counts hold.
-constexpr auto roundTrip = 60ms;
+constexpr auto roundTrip = 100ms;
 // The latest record of an IDE whose date no calendar has: reading it fails a report there.
 const QString partialDate = QStringLiteral("2099-00-00 00:00:00");
 
@@ -229,7 +229,7 @@ private Q_SLOTS:
         tick.stop();
         QCOMPARE(messages.texts(), QStringList { report::reportDoneMessage });
         QCOMPARE(reportRows(w), 80);
-        // Twenty round trips of 60 ms: the loop ran all along, well within a desktop's patience.
+        // Twenty round trips of 100 ms: the loop ran all along, well within a desktop's patience.
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
         QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
         QVERIFY(controlsDisabled);
