@@ -26,6 +26,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <mutex>
+#include <utility>
 
 using namespace halvreton;
 using lookup::FirmwareStatus;
@@ -377,6 +378,10 @@ void TFMain::makeDefault(QPushButton* button)
 
 void TFMain::takeConnectionSettings(const data::ConnectionSettings& settings)
 {
+    if (m_busy) {
+        m_pendingSettings = settings;
+        return;
+    }
     m_settings = settings;
     for (data::QueryObject* query : { QryAux, QryHistLine, QryHistPara, QryHistInicFirm })
         query->assignConnectionSettings(settings);
@@ -476,6 +481,7 @@ void TFMain::BtnGeneRepoClick(QObject*)
 
 void TFMain::setBusy(bool busy)
 {
+    m_busy = busy;
     for (const Panel& panel : m_panels) {
         for (const PanelControl& control : panel.controls) {
             if (!(control.roles & DisabledWhileBusy))
@@ -489,6 +495,8 @@ void TFMain::setBusy(bool busy)
             control.widget->setEnabled(!busy);
         }
     }
+    if (!busy && m_pendingSettings)
+        takeConnectionSettings(*std::exchange(m_pendingSettings, std::nullopt));
 }
 
 std::optional<lookup::LookupKind> TFMain::selectedKind() const

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -77,7 +78,8 @@ public:
     void BtnGeneRepoClick(QObject* sender);
 
     // Settings that came after the window was built (a keyring that answered late): used from the next
-    // operation on. No query object holds a connection then, since none is made without a password.
+    // operation on, or after the one that runs. No query object holds a connection then, since none is
+    // made without a password.
     void takeConnectionSettings(const halvreton::data::ConnectionSettings& settings);
 
     QPushButton* defaultButton() const;
@@ -122,6 +124,9 @@ private:
     halvreton::app::Anchors* m_anchors;
     std::array<Panel, 2> m_panels; // the lookup's, the report's
     halvreton::lookup::FirmwareStatus m_firmwareStatus = halvreton::lookup::FirmwareStatus::Cleared;
+    bool m_busy = false;
+    // Settings that came while an operation ran: its query objects were its own until it ended.
+    std::optional<halvreton::data::ConnectionSettings> m_pendingSettings;
 };
 
 // The program's main window.

@@ -16,6 +16,11 @@ int main(int argc, char** argv)
     // go to a file of the user's own.
     if (const QString log = data::diagnosticsFilePath(); !log.isEmpty())
         data::writeDiagnosticsToFile(log);
+#ifdef HALVRETON_CONSOLE_PROGRAM
+    // The command prompt's program answers on its console or its redirected output, never in a
+    // message box, which Qt's parser chooses where it finds no console window (a shell under Wine).
+    qputenv("QT_COMMAND_LINE_PARSER_NO_GUI_MESSAGE_BOXES", "1");
+#endif
     if (cli::asksForACommand(argc, argv))
         return cli::runCommand(argc, argv);
     app::Application application(argc, argv);

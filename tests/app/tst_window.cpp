@@ -740,6 +740,28 @@ private Q_SLOTS:
             QCOMPARE(backend.connectionSettings().at(i), connection);
     }
 
+    // Settings that arrive while an operation runs (here, while its box is shown) wait until it ends:
+    // its query objects are in its hands until then.
+    void settingsThatArriveDuringAnOperationWaitForItsEnd()
+    {
+        RecordingBackend backend;
+        MessageRecorder messages;
+        data::ConnectionSettings early = connection;
+        early.password.clear();
+        TFMain w(backend, early);
+        data::ConnectionSettings seenDuring;
+        messages.whileShown = [&](const app::Message&) {
+            w.takeConnectionSettings(connection);
+            seenDuring = *w.QryAux->connectionSettings();
+        };
+        w.EdtItem->setText("12a");
+        w.BtnConsDatoClick(w.BtnConsDato);
+        QCOMPARE(messages.messages.size(), 1);
+        QCOMPARE(seenDuring, early);
+        for (data::QueryObject* query : { w.QryAux, w.QryHistLine, w.QryHistPara, w.QryHistInicFirm })
+            QCOMPARE(*query->connectionSettings(), connection);
+    }
+
     void aFailureThatEscapesAHandlerIsShownAndTheProgramGoesOn()
     {
         MessageRecorder messages;
