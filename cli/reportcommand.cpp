@@ -325,14 +325,23 @@ int runReport(const QStringList& arguments)
         probe.cancelWriting();
     }
 
-    // The account, the query object and its connection as the window's start-up makes them.
+    // The account and the query objects as the window's start-up makes them: the report keeps several
+    // IDEs in flight on their four connections, as the window's does.
     const settings::AccountWithPassword account = settings::loadAccount();
     data::OdbcBackend backend;
     data::QueryObject aux(backend, QStringLiteral("QryAux"));
-    data::resetConnection(aux, account.settings);
+    data::QueryObject line(backend, QStringLiteral("QryHistLine"));
+    data::QueryObject parameters(backend, QStringLiteral("QryHistPara"));
+    data::QueryObject firmware(backend, QStringLiteral("QryHistInicFirm"));
+    for (data::QueryObject* query : { &aux, &line, &parameters, &firmware })
+        data::resetConnection(*query, account.settings);
     errors.holdDiagnostics();
-    const report::ReportResult result = report::runFirmwareReport(aux, account.settings, list,
-        [&errors](const report::ReportProgress& progress) { errors.showProgress(progress); });
+    QStringList ides;
+    report::ReportResult result = report::checkReportList(list, ides);
+    if (result.outcome == report::ReportOutcome::Done) {
+        report::queryReportIdes(result, { &aux, &line, &parameters, &firmware }, account.settings, ides,
+            [&errors](const report::ReportProgress& progress) { errors.showProgress(progress); });
+    }
     errors.endProgress();
 
     const int status
