@@ -42,15 +42,15 @@ private:
 bool waitWhileBusy(QWidget& window, const std::function<void()>& work, std::atomic_bool& closing,
     const std::function<void()>& tick, int tickInterval)
 {
-    // One thread kept for the program's life: an operation starts none of its own, which would cost a
-    // quick lookup a good part of its time.
-    static QThreadPool worker;
-    static const bool configured = [] {
-        worker.setMaxThreadCount(1);
-        worker.setExpiryTimeout(-1);
-        return true;
+    // One thread kept for the program's life, never ended: an operation starts none of its own, which
+    // would cost a quick lookup a good part of its time, and MariaDB's driver keeps state for each
+    // thread that sends (it would be lost with every thread that ends).
+    static QThreadPool* const worker = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(-1);
+        return pool;
     }();
-    Q_UNUSED(configured);
 
     QEventLoop loop;
     std::mutex mutex;
@@ -62,7 +62,7 @@ bool waitWhileBusy(QWidget& window, const std::function<void()>& work, std::atom
         QObject::connect(&ticks, &QTimer::timeout, &loop, tick);
         ticks.start(tickInterval);
     }
-    worker.start([&] {
+    worker->start([&] {
         work();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         const std::lock_guard lock(mutex);

@@ -86,17 +86,17 @@ public:
     }
 
 private:
-    // Kept for the program's life: a lookup starts no thread of its own.
+    // Kept for the program's life and never ended: a lookup starts no thread of its own, and MariaDB's
+    // driver keeps state for each thread that sends.
     static QThreadPool& senders()
     {
-        static QThreadPool pool;
-        static const bool configured = [] {
-            pool.setMaxThreadCount(2);
-            pool.setExpiryTimeout(-1);
-            return true;
+        static QThreadPool* const pool = [] {
+            auto* threads = new QThreadPool;
+            threads->setMaxThreadCount(2);
+            threads->setExpiryTimeout(-1);
+            return threads;
         }();
-        Q_UNUSED(configured);
-        return pool;
+        return *pool;
     }
 
     std::vector<std::pair<QueryObject*, QStringList>> m_statements;

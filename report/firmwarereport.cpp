@@ -8,9 +8,9 @@
 #include "data/sqltext.h"
 #include "report/idelist.h"
 
+#include <QThreadPool>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace halvreton::report {
@@ -89,14 +89,21 @@ public:
         , m_answered(ides.size(), false)
         , m_last(ides.size() - 1)
     {
-        for (qsizetype c = 0; c < queries.size(); ++c)
-            m_sending.emplace_back([this, c] { send(c); });
+        QThreadPool& threads = senders(int(queries.size()));
+        for (qsizetype c = 0; c < queries.size(); ++c) {
+            threads.start([this, c] {
+                send(c);
+                const std::lock_guard lock(m_mutex);
+                --m_sending;
+                m_changed.notify_all();
+            });
+        }
     }
     ~OverlappedStatements()
     {
         stopAfter(-1);
-        for (std::thread& sending : m_sending)
-            sending.join();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_sending == 0; });
     }
     OverlappedStatements(const OverlappedStatements&) = delete;
     OverlappedStatements& operator=(const OverlappedStatements&) = delete;
@@ -131,6 +138,22 @@ public:
     QString queryName(qsizetype index) const { return m_queries.at(index % m_queries.size())->objectName(); }
 
 private:
+    // A thread for each connection, kept for the program's life and never ended: MariaDB's driver
+    // keeps state for each thread that sends. Each thread sends for one connection at a time.
+    static QThreadPool& senders(int connections)
+    {
+        static QThreadPool* const pool = [] {
+            auto* threads = new QThreadPool;
+            threads->setExpiryTimeout(-1);
+            return threads;
+        }();
+        // Every connection's sender runs at once: one left waiting for a thread would leave the report
+        // waiting for its answers for good.
+        if (pool->maxThreadCount() < connections)
+            pool->setMaxThreadCount(connections);
+        return *pool;
+    }
+
     void send(qsizetype connection)
     {
         data::QueryObject& query = *m_queries.at(connection);
@@ -166,10 +189,9 @@ private:
     qsizetype m_last; // the last IDE whose statement may go out
     qsizetype m_done = 0; // the IDEs whose answers have been read
     std::mutex m_mutex;
-    std::condition_variable m_changed; // an answer came
+    std::condition_variable m_changed; // an answer came, or a connection's sender ended
     std::condition_variable m_mayGo; // an answer was read, or the report stops
-    // One thread per connection for the report's length: each connection is used by its own alone.
-    std::vector<std::thread> m_sending;
+    qsizetype m_sending = m_queries.size(); // the connections' senders still at work
 };
 
 } // namespace

@@ -101,6 +101,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, option);
         QFETCH(bool, accepted);
+#ifdef HALVRETON_SANITIZED
+        QSKIP("MariaDB's driver loses a buffer on a text of several statements, which LeakSanitizer "
+              "reports; the plain build runs this");
+#endif
         SQLHENV environment = SQL_NULL_HENV;
         SQLHDBC connection = SQL_NULL_HDBC;
         SQLHSTMT statementHandle = SQL_NULL_HSTMT;
