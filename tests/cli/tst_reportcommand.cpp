@@ -416,9 +416,10 @@ private Q_SLOTS:
         const QString shown = drawn.join('\n');
         for (const QString& line : drawn)
             QVERIFY2(!line.contains(" IDEs, "), qPrintable(shown));
+        // The IDE in flight on whichever of the four connections it went out on.
         const QRegularExpression failedAt(
             "halvreton: Se produjo un error generando el reporte\\.\r?\nhalvreton\\.data: report failed at "
-            "IDE ([0-9]{7}): QryAux: ");
+            "IDE ([0-9]{7}): (QryAux|QryHistLine|QryHistPara|QryHistInicFirm): ");
         const QRegularExpressionMatch failure = failedAt.match(shown);
         QVERIFY2(failure.hasMatch(), qPrintable(shown));
 
