@@ -200,7 +200,7 @@ void TFMain::createComponents()
     MemoRepo->setReadOnly(true);
     MemoRepo->setUndoRedoEnabled(false);
     MemoRepo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    new app::ReportAreaMenu(MemoRepo); // its context menu, owned by it
+    m_reportAreaMenu = new app::ReportAreaMenu(MemoRepo); // its context menu, owned by it
     for (QPlainTextEdit* memo : { MemoIDEs, MemoRepo }) {
         memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -482,6 +482,7 @@ void TFMain::BtnGeneRepoClick(QObject*)
 void TFMain::setBusy(bool busy)
 {
     m_busy = busy;
+    m_reportAreaMenu->setReportRunning(busy);
     for (const Panel& panel : m_panels) {
         for (const PanelControl& control : panel.controls) {
             if (!(control.roles & DisabledWhileBusy))

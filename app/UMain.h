@@ -27,6 +27,7 @@ namespace halvreton::app {
 class Anchors;
 class HistoryGrid;
 class KeyEdit;
+class ReportAreaMenu;
 class VerdictLabel;
 } // namespace halvreton::app
 
@@ -125,6 +126,7 @@ private:
     std::array<Panel, 2> m_panels; // the lookup's, the report's
     halvreton::lookup::FirmwareStatus m_firmwareStatus = halvreton::lookup::FirmwareStatus::Cleared;
     bool m_busy = false;
+    halvreton::app::ReportAreaMenu* m_reportAreaMenu = nullptr;
     // Settings that came while an operation ran: its query objects were its own until it ended.
     std::optional<halvreton::data::ConnectionSettings> m_pendingSettings;
 };

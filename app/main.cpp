@@ -2,6 +2,7 @@
 #include "app/application.h"
 #include "app/startup.h"
 #include "cli/commandline.h"
+#include "cli/consoleinput.h"
 #include "data/diagnosticsfile.h"
 #include "data/odbcbackend.h"
 #include "settings/account.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     // The command prompt's program answers on its console or its redirected output, never in a
     // message box, which Qt's parser chooses where it finds no console window (a shell under Wine).
     qputenv("QT_COMMAND_LINE_PARSER_NO_GUI_MESSAGE_BOXES", "1");
+    cli::useUtf8Console();
 #endif
     if (cli::asksForACommand(argc, argv))
         return cli::runCommand(argc, argv);

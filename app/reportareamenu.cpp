@@ -47,7 +47,7 @@ void ReportAreaMenu::show(const QPoint& position)
 // The area always holds the header line and ends with a line break: a third block is a row.
 bool ReportAreaMenu::areaHoldsRows() const
 {
-    return m_area->document()->blockCount() > 2;
+    return !m_reportRunning && m_area->document()->blockCount() > 2;
 }
 
 void ReportAreaMenu::save()

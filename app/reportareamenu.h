@@ -24,6 +24,8 @@ public:
     explicit ReportAreaMenu(QPlainTextEdit* area);
 
     QAction* saveAction() const { return m_save; }
+    // While a report runs the area holds only the rows found so far: nothing to save as a report.
+    void setReportRunning(bool running) { m_reportRunning = running; }
 
 private:
     void show(const QPoint& position);
@@ -32,6 +34,7 @@ private:
 
     QPlainTextEdit* m_area;
     QAction* m_save;
+    bool m_reportRunning = false;
 };
 
 } // namespace halvreton::app

@@ -143,13 +143,48 @@ private:
 #endif
 };
 
+#ifdef Q_OS_WIN
+// A console's line as the user typed it: its bytes would come in the console's own code page.
+std::optional<QString> readConsoleLine()
+{
+    std::wstring line;
+    wchar_t buffer[256];
+    DWORD read = 0;
+    while (line.find(L'\n') == std::wstring::npos && ReadConsoleW(echoConsole, buffer, 256, &read, nullptr)
+        && read > 0)
+        line.append(buffer, read);
+    SecureZeroMemory(buffer, sizeof buffer);
+    if (line.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t end = line.find_first_of(L"\r\n");
+    QString text
+        = QString::fromWCharArray(line.data(), qsizetype(end == std::wstring::npos ? line.size() : end));
+    SecureZeroMemory(line.data(), line.size() * sizeof(wchar_t));
+    return text;
+}
+#endif
+
 } // namespace
+
+void useUtf8Console()
+{
+#ifdef Q_OS_WIN
+    // The program's text is UTF-8 (its code page, by its manifest); a console shows its own code page
+    // unless told.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
+}
 
 std::optional<QString> readSecretLine(const QString& prompt)
 {
     HiddenInput input;
     if (input.isTerminal())
         input.say(prompt.toLocal8Bit());
+#ifdef Q_OS_WIN
+    if (input.isTerminal())
+        return readConsoleLine();
+#endif
     std::string line;
     if (!std::getline(std::cin, line)) {
         wipe(line);

@@ -10,4 +10,8 @@ namespace halvreton::cli {
 // typed characters are not echoed; the echo comes back however the reading ends, Ctrl-C included.
 std::optional<QString> readSecretLine(const QString& prompt);
 
+// Where the program's console shows text in a code page of its own (Windows): UTF-8 from now on, as
+// the program writes it.
+void useUtf8Console();
+
 } // namespace halvreton::cli

@@ -1,5 +1,6 @@
 #include "cli/reportcommand.h"
 
+#include "data/diagnosticsfile.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
 #include "report/firmwarereport.h"
@@ -126,6 +127,9 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
         StandardError* self = s_current;
+        // Where the program keeps a diagnostics file (Windows), the lines go there too: a scheduled
+        // report's standard error reaches nobody.
+        data::writeToDiagnosticsFile(type, context, text);
         const QString line = qFormatLogMessage(type, context, text);
         QMutexLocker lock(&self->m_mutex);
         if (self->m_holding)

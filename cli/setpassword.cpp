@@ -38,15 +38,16 @@ int setPassword(const QStringList& arguments)
         say(stderr, QStringLiteral("no password given; nothing stored"));
         return 2;
     }
+    // The copy for the check shares the typed text; it lets go before that text is wiped.
     data::ConnectionSettings typed = account.settings;
     typed.password = *password;
-    if (const QString problem = data::credentialsProblem(typed); !problem.isEmpty()) {
-        wipe(typed.password);
+    const QString problem = data::credentialsProblem(typed);
+    typed.password.clear();
+    if (!problem.isEmpty()) {
         wipe(*password);
         say(stderr, problem + QStringLiteral("; nothing stored"));
         return 2;
     }
-    wipe(typed.password);
     const settings::KeyringStore stored = settings::storePassword(account.settings, *password, storeBound);
     wipe(*password);
     switch (stored.outcome) {

@@ -21,15 +21,18 @@ struct DiagnosticsFile {
     qint64 maxBytes = 0;
     QtMessageHandler previous = nullptr;
     bool installed = false;
+    bool rotating = true;
 
     void rotateIfFull(qint64 adding)
     {
-        if (file.size() + adding <= maxBytes || file.size() == 0)
+        if (!rotating || file.size() + adding <= maxBytes || file.size() == 0)
             return;
         const QString path = file.fileName();
         file.close();
         QFile::remove(path + QStringLiteral(".1"));
-        QFile::rename(path, path + QStringLiteral(".1"));
+        // Windows renames no file that another process holds open (a second program writing here):
+        // this one then writes on without moving it, rather than trying again at every line.
+        rotating = QFile::rename(path, path + QStringLiteral(".1"));
         file.setFileName(path);
         file.open(QIODevice::WriteOnly | QIODevice::Append);
     }
@@ -57,14 +60,18 @@ DiagnosticsFile& diagnosticsFile()
 
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    DiagnosticsFile& sink = diagnosticsFile();
-    if (context.category && qstrncmp(context.category, "halvreton.", 10) == 0)
-        sink.write(type, context.category, text);
-    if (sink.previous)
-        sink.previous(type, context, text);
+    writeToDiagnosticsFile(type, context, text);
+    if (diagnosticsFile().previous)
+        diagnosticsFile().previous(type, context, text);
 }
 
 } // namespace
+
+void writeToDiagnosticsFile(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (context.category && qstrncmp(context.category, "halvreton.", 10) == 0)
+        diagnosticsFile().write(type, context.category, text);
+}
 
 QString diagnosticsFilePath()
 {

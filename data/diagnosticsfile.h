@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageLogContext>
 #include <QString>
 
 namespace halvreton::data {
@@ -17,5 +18,9 @@ QString diagnosticsFilePath();
 // time and level, from now on. A file that would grow beyond `maxBytes` is moved to `path` + ".1"
 // (which replaces the one before), so that the two never hold much more than twice the bound.
 void writeDiagnosticsToFile(const QString& path, qint64 maxBytes = 1024 * 1024);
+
+// For a message handler installed after that one, which does not hand its lines on: writes a line of
+// the program's own categories to the file, where one is written.
+void writeToDiagnosticsFile(QtMsgType type, const QMessageLogContext& context, const QString& text);
 
 } // namespace halvreton::data

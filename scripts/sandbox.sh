@@ -128,6 +128,12 @@ create_account() {
     local generator=$build_dir/tools/halvreton-demodata
     [ -x "$generator" ] || die "no demo-data generator at $generator: build the project first (scripts/setup.sh)"
     "$generator" account "$settings_file" | client
+    # The server listens on a loopback port as well: no root and no anonymous account may log in
+    # there without a password (the installer makes root for 127.0.0.1 and ::1); root keeps the socket.
+    client <<SQL
+DELETE FROM mysql.global_priv WHERE User = '' OR (User = 'root' AND Host <> 'localhost');
+FLUSH PRIVILEGES;
+SQL
 }
 
 print_env() {

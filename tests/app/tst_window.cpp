@@ -645,6 +645,27 @@ private Q_SLOTS:
     // holds rows. It proposes a dated name and writes the area's text in the command's format (on
     // Linux UTF-8 and LF, which the command's tests compare with its output); a file that cannot be
     // written gets a box that says why, and the area stays as it was.
+    // While a report runs (here, while its closing box is shown) the area holds the rows found so
+    // far, which are no report to save.
+    void aRunningReportIsNotSaved()
+    {
+        test::SaveDialogAnswer dialog(QDir::temp().filePath("never-written.tsv"));
+        Fixture f;
+        TFMain& w = f.w();
+        f.backend.answer("WHERE IDE=0000042\r\nORDER", reportRecord(42));
+        QAction* save = w.findChild<QAction*>("saveReportAction");
+        QVERIFY(save);
+        f.messages.whileShown = [&](const app::Message&) { save->trigger(); };
+        w.MemoIDEs->setPlainText("42");
+        w.BtnGeneRepoClick(w.BtnGeneRepo);
+        QCOMPARE(f.messages.texts(), QStringList { report::reportDoneMessage });
+        QVERIFY(dialog.questions.isEmpty());
+        f.messages.whileShown = nullptr;
+        save->trigger();
+        QCOMPARE(dialog.questions.size(), 1);
+        QFile::remove(dialog.answer);
+    }
+
     void savingTheReportArea_data()
     {
         QTest::addColumn<QString>("answer");

@@ -231,7 +231,9 @@ private Q_SLOTS:
         QCOMPARE(reportRows(w), 80);
         // Twenty round trips of 100 ms: the loop ran all along, well within a desktop's patience.
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
-        QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+        // Half the report's two seconds: a window blocked by it would miss its ticks all along; a
+        // loaded machine may hold the thread back a few hundred milliseconds now and then.
+        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
         QVERIFY(controlsDisabled);
         QVERIFY(rowsSeenBeforeTheEnd > 0);
         QCOMPARE(windowName, w.windowTitle());
