@@ -6,8 +6,9 @@
 #include "lookup/lookupstatements.h"
 
 #include <QThreadPool>
+#include <condition_variable>
 #include <exception>
-#include <latch>
+#include <mutex>
 #include <vector>
 
 namespace halvreton::lookup {
@@ -69,16 +70,23 @@ public:
                 failures[i] = std::current_exception();
             }
         };
-        std::latch done(std::ptrdiff_t(count > 0 ? count - 1 : 0));
+        // A mutex and a condition, not std::latch: MinGW-w64's libstdc++ (GCC 12) builds the latch on
+        // an atomic wait that a Windows program can sleep in for good.
+        std::mutex mutex;
+        std::condition_variable answered;
+        std::size_t outstanding = count > 0 ? count - 1 : 0;
         for (std::size_t i = 1; i < count; ++i) {
             senders().start([&, i] {
                 send(i);
-                done.count_down();
+                const std::lock_guard lock(mutex);
+                if (--outstanding == 0)
+                    answered.notify_one();
             });
         }
         if (count > 0)
             send(0);
-        done.wait();
+        std::unique_lock lock(mutex);
+        answered.wait(lock, [&] { return outstanding == 0; });
         for (const std::exception_ptr& failure : failures) {
             if (failure)
                 std::rethrow_exception(failure);
