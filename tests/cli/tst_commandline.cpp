@@ -4,6 +4,7 @@
 
 #include "data/connectionsettings.h"
 #include "settings/keyring.h"
+#include "support/programonaterminal.h"
 #include "support/testkeyring.h"
 
 #include <QCoreApplication>
@@ -16,13 +17,7 @@
 #include <QTest>
 #include <QThread>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-#include <vector>
 
 using namespace halvreton;
 using namespace std::chrono_literals;
@@ -66,92 +61,32 @@ Command run(const QStringList& arguments, const QByteArray& input = {})
         QString::fromUtf8(process.readAllStandardError()) };
 }
 
-// The program on a terminal of its own (a pseudo-terminal whose other end the test holds), as a user
-// at a shell runs it.
-class OnATerminal {
-public:
-    OnATerminal(const QStringList& arguments, bool errorsToNowhere)
-    {
-        // Everything the child needs is made before the fork: after it, only exec.
-        std::vector<QByteArray> words { QFile::encodeName(program()) };
-        for (const QString& argument : arguments)
-            words.push_back(argument.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        m_pid = forkpty(&m_terminal, nullptr, nullptr, nullptr);
-        if (m_pid == 0) {
-            if (errorsToNowhere) {
-                const int nowhere = open("/dev/null", O_WRONLY);
-                dup2(nowhere, STDERR_FILENO);
-            }
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~OnATerminal()
-    {
-        if (m_pid > 0 && !m_ended) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_terminal >= 0)
-            close(m_terminal);
-    }
-    OnATerminal(const OnATerminal&) = delete;
-    OnATerminal& operator=(const OnATerminal&) = delete;
-
-    bool started() const { return m_pid > 0 && m_terminal >= 0; }
-
-    // What the terminal shows, until it shows `wanted` or `ms` have passed.
-    QByteArray readUntil(const QByteArray& wanted, int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_shown.contains(wanted) && timer.elapsed() < ms) {
-            pollfd ready { m_terminal, POLLIN, 0 };
-            if (poll(&ready, 1, 100) <= 0)
-                continue;
-            char buffer[256];
-            const ssize_t got = read(m_terminal, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            m_shown.append(buffer, got);
-        }
-        return m_shown;
-    }
-    void type(const QByteArray& keys)
-    {
-        QCOMPARE(write(m_terminal, keys.constData(), size_t(keys.size())), keys.size());
-    }
-    bool echoes() const
-    {
-        termios mode {};
-        return tcgetattr(m_terminal, &mode) == 0 && (mode.c_lflag & ECHO);
-    }
-    // The wait status once the program has ended, within `ms`; -1 while it runs.
-    int waitForEnd(int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        int status = 0;
-        while (timer.elapsed() < ms) {
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_ended = true;
-                return status;
-            }
-            QThread::msleep(20);
-        }
-        return -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_terminal = -1;
-    bool m_ended = false;
-    QByteArray m_shown;
+// The program with the test's settings folders, started as a window: what it says on standard error
+// until its start-up lookup has failed (without a password it fails at once, and its box then waits
+// for the user), and whether it was still running then.
+struct WindowStart {
+    bool running;
+    QString errors;
 };
+WindowStart startWindowUntilTheLookupFails(const QStringList& arguments)
+{
+    QProcess window;
+    window.start(program(), arguments);
+    if (!window.waitForStarted())
+        return { false, {} };
+    QString errors;
+    QElapsedTimer timer;
+    timer.start();
+    while (
+        !errors.contains("lookup failed") && window.state() == QProcess::Running && timer.elapsed() < 20000) {
+        window.waitForReadyRead(200);
+        errors += QString::fromUtf8(window.readAllStandardError());
+    }
+    const bool running = window.state() == QProcess::Running;
+    window.kill();
+    window.waitForFinished();
+    return { running, errors };
+}
 
 } // namespace
 
@@ -207,41 +142,15 @@ private Q_SLOTS:
     void qtsOwnOptionsReachTheWindow()
     {
         QFETCH(QStringList, arguments);
-        QProcess window;
-        window.start(program(), arguments);
-        QVERIFY(window.waitForStarted());
-        // Without a password the start-up lookup fails at once, and its box then waits for the user.
-        QString errors;
-        QElapsedTimer timer;
-        timer.start();
-        while (!errors.contains("lookup failed") && window.state() == QProcess::Running
-            && timer.elapsed() < 20000) {
-            window.waitForReadyRead(200);
-            errors += QString::fromUtf8(window.readAllStandardError());
-        }
-        const bool running = window.state() == QProcess::Running;
-        window.kill();
-        window.waitForFinished();
-        QVERIFY2(running && errors.contains("lookup failed"), qPrintable(errors));
-        QVERIFY2(!errors.contains("Unknown option"), qPrintable(errors));
+        const WindowStart started = startWindowUntilTheLookupFails(arguments);
+        QVERIFY2(started.running && started.errors.contains("lookup failed"), qPrintable(started.errors));
+        QVERIFY2(!started.errors.contains("Unknown option"), qPrintable(started.errors));
     }
 
     // With no password the start-up lookup sends no login, and the line says why.
     void noLoginWithoutAPassword()
     {
-        QProcess window;
-        window.start(program(), {});
-        QVERIFY(window.waitForStarted());
-        QString errors;
-        QElapsedTimer timer;
-        timer.start();
-        while (!errors.contains("lookup failed") && window.state() == QProcess::Running
-            && timer.elapsed() < 20000) {
-            window.waitForReadyRead(200);
-            errors += QString::fromUtf8(window.readAllStandardError());
-        }
-        window.kill();
-        window.waitForFinished();
+        const QString errors = startWindowUntilTheLookupFails({}).errors;
         QVERIFY2(errors.contains("lookup failed: QryHistLine: no password is set for the account "
                                  "Belvora-v3.0.0@Orvik"),
             qPrintable(errors));
@@ -315,15 +224,15 @@ private Q_SLOTS:
     void theTerminalGetsItsEchoBack()
     {
         QFETCH(bool, errorsToNowhere);
-        OnATerminal terminal({ "--set-password" }, errorsToNowhere);
+        test::ProgramOnATerminal terminal(program(), { "--set-password" }, { {}, errorsToNowhere });
         QVERIFY(terminal.started());
         QVERIFY(terminal.echoes());
         const QByteArray shown = terminal.readUntil("Password of Belvora-v3.0.0@Orvik: ", 10000);
         QVERIFY2(shown.contains("Password of Belvora-v3.0.0@Orvik: "), shown.constData());
         QVERIFY(!terminal.echoes());
-        terminal.type("secre");
-        terminal.type("\x03");
-        const int status = terminal.waitForEnd(10000);
+        QVERIFY(terminal.type("secre"));
+        QVERIFY(terminal.type("\x03"));
+        const int status = terminal.waitStatus(10000);
         QVERIFY(status != -1);
         QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
         QVERIFY(terminal.echoes());

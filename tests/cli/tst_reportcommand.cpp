@@ -6,6 +6,7 @@
 #include "data/odbcbackend.h"
 #include "report/firmwarereport.h"
 #include "report/reportfile.h"
+#include "support/programonaterminal.h"
 #include "support/sandbox.h"
 #include "support/windowfixture.h"
 
@@ -24,12 +25,8 @@
 #include <QThread>
 #include <algorithm>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 using namespace halvreton;
 namespace sandbox = test::sandbox;
@@ -114,91 +111,6 @@ QStringList drawnLines(const QByteArray& bytes)
     }
     return lines;
 }
-
-// The program with standard error (and input) on a terminal of its own and standard output into a
-// file, as a user at a shell runs it with "> file".
-class OnATerminal {
-public:
-    OnATerminal(const QStringList& arguments, const QString& outputPath)
-    {
-        std::vector<QByteArray> words { QFile::encodeName(program()) };
-        for (const QString& argument : arguments)
-            words.push_back(argument.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        const int output
-            = open(QFile::encodeName(outputPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        m_pid = forkpty(&m_terminal, nullptr, nullptr, nullptr);
-        if (m_pid == 0) {
-            dup2(output, STDOUT_FILENO);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(output);
-    }
-    ~OnATerminal()
-    {
-        if (m_pid > 0 && !m_ended) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_terminal >= 0)
-            close(m_terminal);
-    }
-    OnATerminal(const OnATerminal&) = delete;
-    OnATerminal& operator=(const OnATerminal&) = delete;
-
-    bool started() const { return m_pid > 0 && m_terminal >= 0; }
-    pid_t pid() const { return m_pid; }
-    const QByteArray& shown() const { return m_shown; }
-
-    // Reads what the terminal shows until `done` says so, the program closes it, or `ms` have passed.
-    void readUntil(const std::function<bool(const QByteArray&)>& done, int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done(m_shown) && timer.elapsed() < ms) {
-            pollfd ready { m_terminal, POLLIN, 0 };
-            if (poll(&ready, 1, 20) <= 0)
-                continue;
-            char buffer[4096];
-            const ssize_t got = read(m_terminal, buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            m_shown.append(buffer, got);
-        }
-    }
-    bool hasEnded()
-    {
-        int status = 0;
-        if (!m_ended && waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_ended = true;
-            m_status = status;
-        }
-        return m_ended;
-    }
-    // The exit code once the program has ended within `ms`, all it showed read; -1 otherwise.
-    int exitCode(int ms)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        readUntil([this](const QByteArray&) { return hasEnded(); }, ms);
-        // The terminal closes as the program ends, a moment before it can be waited for.
-        while (!hasEnded() && timer.elapsed() < ms)
-            QThread::msleep(10);
-        readUntil([](const QByteArray&) { return false; }, 200);
-        return hasEnded() && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_terminal = -1;
-    bool m_ended = false;
-    int m_status = 0;
-    QByteArray m_shown;
-};
 
 } // namespace
 
@@ -397,9 +309,12 @@ private Q_SLOTS:
         // The program is stopped once it has written rows, and the server stopped under it; should the
         // whole report end first (a machine busy elsewhere), it runs again.
         sandbox::RunningOnExit restart;
-        std::unique_ptr<OnATerminal> terminal;
+        std::unique_ptr<test::ProgramOnATerminal> terminal;
         for (int attempt = 0; attempt < 3 && !terminal; ++attempt) {
-            terminal = std::make_unique<OnATerminal>(QStringList { "report", path("list.txt") }, output);
+            // Standard error (and input) on the terminal, standard output into a file, as a user at a
+            // shell runs it with "> file".
+            terminal = std::make_unique<test::ProgramOnATerminal>(program(),
+                QStringList { "report", path("list.txt") }, test::ProgramOnATerminal::Redirects { output });
             QVERIFY(terminal->started());
             terminal->readUntil(
                 [&](const QByteArray& shown) { return progress.match(shown).hasMatch(); }, 60000);

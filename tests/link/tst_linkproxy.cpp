@@ -3,7 +3,7 @@
 // for a login.
 
 #include "data/odbcbackend.h"
-#include "support/linkproxy.h"
+#include "support/linkedsandbox.h"
 #include "support/sandbox.h"
 
 #include <QTemporaryDir>
@@ -18,7 +18,6 @@ namespace sandbox = halvreton::test::sandbox;
 
 namespace {
 
-const QString linkDataSource = QStringLiteral("OrvikLink");
 const QString statement = QStringLiteral("SELECT IDE FROM HistLine WHERE IDE=0000123\r\n");
 
 } // namespace
@@ -26,63 +25,50 @@ const QString statement = QStringLiteral("SELECT IDE FROM HistLine WHERE IDE=000
 class TestLinkProxy : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_odbcDir;
-    std::unique_ptr<test::LinkProxy> m_proxy;
+    test::LinkedSandbox m_link;
     data::OdbcBackend m_backend;
 
-    data::ConnectionSettings linked() const
-    {
-        data::ConnectionSettings settings = sandbox::account();
-        settings.dataSource = linkDataSource;
-        return settings;
-    }
+    data::ConnectionSettings linked() const { return m_link.settings(); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(sandbox::start());
-        m_proxy = std::make_unique<test::LinkProxy>(sandbox::tcpPort());
-        QVERIFY(m_proxy->isListening());
-        QFile ini(m_odbcDir.filePath("odbc.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(test::odbcIniWithProxy(qEnvironmentVariable("ODBCINI"), linkDataSource, m_proxy->port()));
-        ini.close();
-        qputenv("ODBCINI", ini.fileName().toLocal8Bit());
+        QVERIFY(m_link.start());
         // Well above what the machine takes between two answers, also under a sanitizer and load.
-        m_proxy->setRoundTrip(60ms);
+        m_link.proxy().setRoundTrip(60ms);
     }
 
     void aLoginTakesItsRoundTripsAndAStatementOne()
     {
-        m_proxy->resetCount();
+        m_link.proxy().resetCount();
         auto connection = m_backend.connect(linked());
-        const int login = m_proxy->roundTrips();
+        const int login = m_link.proxy().roundTrips();
         qInfo("a login: %d round trips", login);
         QVERIFY(login >= 3);
         QVERIFY(login <= 8);
 
-        m_proxy->resetCount();
+        m_link.proxy().resetCount();
         QCOMPARE(connection->execute(statement).rows.size(), 1);
-        QCOMPARE(m_proxy->roundTrips(), 1);
+        QCOMPARE(m_link.proxy().roundTrips(), 1);
         QCOMPARE(connection->execute(statement).rows.size(), 1);
-        QCOMPARE(m_proxy->roundTrips(), 2);
-        QCOMPARE(m_proxy->requests(), 2);
+        QCOMPARE(m_link.proxy().roundTrips(), 2);
+        QCOMPARE(m_link.proxy().requests(), 2);
     }
 
     void statementsSideBySideCountOnce()
     {
         auto first = m_backend.connect(linked());
         auto second = m_backend.connect(linked());
-        m_proxy->resetCount();
+        m_link.proxy().resetCount();
         // Both go out before either answer can come back.
         QFuture<int> one = QtConcurrent::run([&] { return int(first->execute(statement).rows.size()); });
         QFuture<int> other = QtConcurrent::run([&] { return int(second->execute(statement).rows.size()); });
         QCOMPARE(one.result() + other.result(), 2);
-        QCOMPARE(m_proxy->roundTrips(), 1);
-        QCOMPARE(m_proxy->requests(), 2);
+        QCOMPARE(m_link.proxy().roundTrips(), 1);
+        QCOMPARE(m_link.proxy().requests(), 2);
         // One that needed an answer counts after it.
         QCOMPARE(first->execute(statement).rows.size(), 1);
-        QCOMPARE(m_proxy->roundTrips(), 2);
+        QCOMPARE(m_link.proxy().roundTrips(), 2);
     }
 
     // Whether MariaDB's driver carries several statements in one round trip: a text of two statements
@@ -123,7 +109,7 @@ private Q_SLOTS:
             SQLFreeHandle(SQL_HANDLE_ENV, environment);
         });
 
-        m_proxy->resetCount();
+        m_link.proxy().resetCount();
         QByteArray twoStatements = (statement + QStringLiteral(";") + statement).toUtf8();
         const SQLRETURN sent
             = SQLExecDirect(statementHandle, reinterpret_cast<SQLCHAR*>(twoStatements.data()), SQL_NTS);
@@ -136,8 +122,8 @@ private Q_SLOTS:
             while (SQL_SUCCEEDED(SQLFetch(statementHandle))) { }
         } while (SQL_SUCCEEDED(SQLMoreResults(statementHandle)));
         QCOMPARE(results, 2);
-        qInfo("two statements in one text: %d round trips", m_proxy->roundTrips());
-        QVERIFY(m_proxy->roundTrips() > 1);
+        qInfo("two statements in one text: %d round trips", m_link.proxy().roundTrips());
+        QVERIFY(m_link.proxy().roundTrips() > 1);
     }
 
     void theDelayIsTaken()

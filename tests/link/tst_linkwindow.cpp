@@ -5,7 +5,7 @@
 #include "data/odbcbackend.h"
 #include "data/resulttablemodel.h"
 #include "report/firmwarereport.h"
-#include "support/linkproxy.h"
+#include "support/linkedsandbox.h"
 #include "support/sandbox.h"
 #include "support/windowfixture.h"
 
@@ -24,7 +24,6 @@ namespace sandbox = halvreton::test::sandbox;
 
 namespace {
 
-const QString linkDataSource = QStringLiteral("OrvikLink");
 // Well above what the machine takes between two answers, also under a sanitizer and load, so that
 // the counts hold.
 constexpr auto roundTrip = 100ms;
@@ -66,29 +65,16 @@ int reportRows(const TFMain& w)
 class TestLinkWindow : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_odbcDir;
-    std::unique_ptr<test::LinkProxy> m_proxy;
+    test::LinkedSandbox m_link;
     data::OdbcBackend m_backend;
 
-    data::ConnectionSettings linked() const
-    {
-        data::ConnectionSettings settings = sandbox::account();
-        settings.dataSource = linkDataSource;
-        return settings;
-    }
+    data::ConnectionSettings linked() const { return m_link.settings(); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(sandbox::start());
-        m_proxy = std::make_unique<test::LinkProxy>(sandbox::tcpPort());
-        QVERIFY(m_proxy->isListening());
-        QFile ini(m_odbcDir.filePath("odbc.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(test::odbcIniWithProxy(qEnvironmentVariable("ODBCINI"), linkDataSource, m_proxy->port()));
-        ini.close();
-        qputenv("ODBCINI", ini.fileName().toLocal8Bit());
-        m_proxy->setRoundTrip(roundTrip);
+        QVERIFY(m_link.start());
+        m_link.proxy().setRoundTrip(roundTrip);
         // What an interrupted run may have left.
         sandbox::rootQuery(
             QStringLiteral("DELETE FROM orvik.HistInicFirm WHERE FechHora='%1'").arg(partialDate));
@@ -99,12 +85,13 @@ private Q_SLOTS:
     void startUpTakesAtMostEightRoundTrips()
     {
         MessageRecorder messages;
-        m_proxy->resetCount();
+        m_link.proxy().resetCount();
         TFMain w(m_backend, linked());
         QCOMPARE(messages.texts(), QStringList());
         QCOMPARE(w.DataSourHistLine->rowCount(), 1);
-        qInfo("start-up: %d round trips, %d requests", m_proxy->roundTrips(), m_proxy->requests());
-        QVERIFY(m_proxy->roundTrips() <= 8);
+        qInfo(
+            "start-up: %d round trips, %d requests", m_link.proxy().roundTrips(), m_link.proxy().requests());
+        QVERIFY(m_link.proxy().roundTrips() <= 8);
     }
 
     // Once connected: one round trip for each step that needs the answer of the one before, and one
@@ -133,10 +120,10 @@ private Q_SLOTS:
         QVERIFY(test::showAndActivate(w));
         // QryAux's login, made at its first use, is not the lookup's.
         lookUp(w, 2, "350000000000300");
-        m_proxy->resetCount();
+        m_link.proxy().resetCount();
         lookUp(w, kind, key);
         QCOMPARE(messages.texts(), QStringList());
-        QCOMPARE(m_proxy->roundTrips(), roundTrips);
+        QCOMPARE(m_link.proxy().roundTrips(), roundTrips);
         QCOMPARE(QApplication::focusWidget(), w.EdtItem);
     }
 
@@ -150,15 +137,15 @@ private Q_SLOTS:
         lookUp(w, 2, "350000000000300");
         const QStringList ides = idesWithFirmware(40);
         QCOMPARE(ides.size(), 40);
-        const int connectionsBefore = m_proxy->connections();
-        m_proxy->resetCount();
+        const int connectionsBefore = m_link.proxy().connections();
+        m_link.proxy().resetCount();
         runReport(w, ides.join('\n'));
         QCOMPARE(messages.texts(), QStringList { report::reportDoneMessage });
         QCOMPARE(reportRows(w), 40);
-        QCOMPARE(m_proxy->requests(), 40);
-        QCOMPARE(m_proxy->roundTrips(), 10);
+        QCOMPARE(m_link.proxy().requests(), 40);
+        QCOMPARE(m_link.proxy().roundTrips(), 10);
         // On the four connections it held already.
-        QCOMPARE(m_proxy->connections(), connectionsBefore);
+        QCOMPARE(m_link.proxy().connections(), connectionsBefore);
         QCOMPARE(QApplication::focusWidget(), w.MemoIDEs);
     }
 
