@@ -3,6 +3,7 @@
 #include "common/conversion.h"
 #include "data/diagnostics.h"
 #include "data/queryobject.h"
+#include "data/senderthreads.h"
 #include "lookup/lookupstatements.h"
 
 #include <QThreadPool>
@@ -76,7 +77,7 @@ public:
         std::condition_variable answered;
         std::size_t outstanding = count > 0 ? count - 1 : 0;
         for (std::size_t i = 1; i < count; ++i) {
-            senders().start([&, i] {
+            data::senderThreads(int(count)).start([&, i] {
                 send(i);
                 const std::lock_guard lock(mutex);
                 if (--outstanding == 0)
@@ -94,19 +95,6 @@ public:
     }
 
 private:
-    // Kept for the program's life and never ended: a lookup starts no thread of its own, and MariaDB's
-    // driver keeps state for each thread that sends.
-    static QThreadPool& senders()
-    {
-        static QThreadPool* const pool = [] {
-            auto* threads = new QThreadPool;
-            threads->setMaxThreadCount(2);
-            threads->setExpiryTimeout(-1);
-            return threads;
-        }();
-        return *pool;
-    }
-
     std::vector<std::pair<QueryObject*, QStringList>> m_statements;
 };
 

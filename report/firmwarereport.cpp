@@ -5,6 +5,7 @@
 #include "data/dataerror.h"
 #include "data/diagnostics.h"
 #include "data/queryobject.h"
+#include "data/senderthreads.h"
 #include "data/sqltext.h"
 #include "report/idelist.h"
 
@@ -89,7 +90,7 @@ public:
         , m_answered(ides.size(), false)
         , m_last(ides.size() - 1)
     {
-        QThreadPool& threads = senders(int(queries.size()));
+        QThreadPool& threads = data::senderThreads(int(queries.size()));
         for (qsizetype c = 0; c < queries.size(); ++c) {
             threads.start([this, c] {
                 send(c);
@@ -138,22 +139,6 @@ public:
     QString queryName(qsizetype index) const { return m_queries.at(index % m_queries.size())->objectName(); }
 
 private:
-    // A thread for each connection, kept for the program's life and never ended: MariaDB's driver
-    // keeps state for each thread that sends. Each thread sends for one connection at a time.
-    static QThreadPool& senders(int connections)
-    {
-        static QThreadPool* const pool = [] {
-            auto* threads = new QThreadPool;
-            threads->setExpiryTimeout(-1);
-            return threads;
-        }();
-        // Every connection's sender runs at once: one left waiting for a thread would leave the report
-        // waiting for its answers for good.
-        if (pool->maxThreadCount() < connections)
-            pool->setMaxThreadCount(connections);
-        return *pool;
-    }
-
     void send(qsizetype connection)
     {
         data::QueryObject& query = *m_queries.at(connection);

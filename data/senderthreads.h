@@ -1,0 +1,14 @@
+#pragma once
+
+class QThreadPool;
+
+namespace halvreton::data {
+
+// The threads that send statements on query objects side by side, each query object used by one of
+// them at a time. Kept for the program's life and never ended: an operation starts no thread of its
+// own, and MariaDB's driver keeps state for each thread that sends, which would be lost with every
+// thread that ends. At least `count` of them can run at once: a sender left waiting for a thread
+// would leave its operation waiting for its answer for good.
+QThreadPool& senderThreads(int count);
+
+} // namespace halvreton::data
