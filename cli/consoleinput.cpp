@@ -167,6 +167,15 @@ std::optional<QString> readConsoleLine()
 
 } // namespace
 
+bool isTerminal(FILE* stream)
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stream));
+#else
+    return isatty(fileno(stream));
+#endif
+}
+
 void useUtf8Console()
 {
 #ifdef Q_OS_WIN

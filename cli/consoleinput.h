@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdio>
 #include <optional>
 
 namespace halvreton::cli {
@@ -9,6 +10,9 @@ namespace halvreton::cli {
 // is a terminal, the prompt goes to that terminal (also when standard error is redirected) and the
 // typed characters are not echoed; the echo comes back however the reading ends, Ctrl-C included.
 std::optional<QString> readSecretLine(const QString& prompt);
+
+// Whether the stream is a terminal (a console on Windows).
+bool isTerminal(FILE* stream);
 
 // Where the program's console shows text in a code page of its own (Windows): UTF-8 from now on, as
 // the program writes it.

@@ -1,5 +1,6 @@
 #include "cli/reportcommand.h"
 
+#include "cli/consoleinput.h"
 #include "data/diagnosticsfile.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
@@ -40,15 +41,6 @@ const QString endOfInputKeys = QStringLiteral("Ctrl-Z and Enter");
 #else
 const QString endOfInputKeys = QStringLiteral("Ctrl-D");
 #endif
-
-bool isTerminal(FILE* stream)
-{
-#ifdef Q_OS_WIN
-    return _isatty(_fileno(stream));
-#else
-    return isatty(fileno(stream));
-#endif
-}
 
 // The report's bytes go out as they are: Windows' C library would write every LF as CR LF (and read
 // the list's CR LF as LF).
