@@ -14,8 +14,17 @@
 !define ERROR_ALREADY_EXISTS 183
 !define OWNER_SECURITY_INFORMATION 1
 !define DACL_SECURITY_INFORMATION 4
-!define INVALID_FILE_ATTRIBUTES -1
+!define INVALID_HANDLE_VALUE -1
+!define FILE_ATTRIBUTE_DIRECTORY 0x10
 !define FILE_ATTRIBUTE_REPARSE_POINT 0x400
+!define FILE_SHARE_READ_WRITE 3
+!define OPEN_EXISTING 3
+; FILE_READ_ATTRIBUTES | WRITE_DAC | WRITE_OWNER, which the privileges turned on below grant whatever
+; the permissions it has
+!define HALVRETON_TAKEOVER_ACCESS 0xC0080
+; FILE_FLAG_BACKUP_SEMANTICS (folders too, and the privileges count) | FILE_FLAG_OPEN_REPARSE_POINT (a
+; link itself, not what it points to)
+!define HALVRETON_OPEN_AS_IT_IS 0x02200000
 
 ; Turns on one of the administrator's privileges for this process. $R0: its name.
 Function HalvretonEnablePrivilege
@@ -35,42 +44,73 @@ Function HalvretonEnablePrivilege
 FunctionEnd
 
 ; Gives a file or folder that exists the owner and the permissions of a descriptor in SDDL, as written
-; (its DACL protected from ProgramData's inherited entries). $R0: the path, $R1: the SDDL; $R2: empty,
-; or why not.
+; (its DACL protected from ProgramData's inherited entries). It is opened once, and what is checked and
+; given the permissions is what that handle holds: looked up again by its name, it could be a link a
+; user put in its place in between. $R0: the path, $R1: the SDDL, $R7: 1 for a folder, 0 for a file;
+; $R2: empty, or why not; $R5: the open handle when $R2 is empty, which the caller closes.
 Function HalvretonTakeOver
-  ; A link put in its place would take the permissions, and the settings, somewhere else.
-  System::Call 'kernel32::GetFileAttributesW(w R0) i .R6 ?e'
+  ; Not shared for deleting, so that nobody renames or removes it while it is open.
+  System::Call 'kernel32::CreateFileW(w R0, i ${HALVRETON_TAKEOVER_ACCESS}, i ${FILE_SHARE_READ_WRITE}, p 0, i ${OPEN_EXISTING}, i ${HALVRETON_OPEN_AS_IT_IS}, p 0) p .R5 ?e'
   Pop $R4
-  ${If} $R6 = ${INVALID_FILE_ATTRIBUTES}
+  ${If} $R5 = ${INVALID_HANDLE_VALUE}
     StrCpy $R2 "error $R4"
     Return
   ${EndIf}
-  IntOp $R6 $R6 & ${FILE_ATTRIBUTE_REPARSE_POINT}
-  ${If} $R6 <> 0
-    StrCpy $R2 "it is a link"
-    Return
-  ${EndIf}
-  System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w R1, i 1, *p .R3, p 0) i .R2 ?e'
+  ; BY_HANDLE_FILE_INFORMATION, in 32-bit words: its attributes, three times, the volume, the size,
+  ; the number of names, the file's index.
+  System::Call '*(i, i, i, i, i, i, i, i, i, i, i, i, i) p .R6'
+  System::Call 'kernel32::GetFileInformationByHandle(p R5, p R6) i .R2 ?e'
   Pop $R4
+  System::Call '*$R6(i .R3, i, i, i, i, i, i, i, i, i, i .R9)'
+  System::Free $R6
   ${If} $R2 = 0
     StrCpy $R2 "error $R4"
-    Return
-  ${EndIf}
-  ; The owner first: a user's folder may deny the administrators the right to change its permissions,
-  ; which its owner always has.
-  System::Call 'advapi32::SetFileSecurityW(w R0, i ${OWNER_SECURITY_INFORMATION}, p R3) i .R2 ?e'
-  Pop $R4
-  ${If} $R2 <> 0
-    System::Call 'advapi32::SetFileSecurityW(w R0, i ${DACL_SECURITY_INFORMATION}, p R3) i .R2 ?e'
-    Pop $R4
-  ${EndIf}
-  System::Call 'kernel32::LocalFree(p R3)'
-  ${If} $R2 <> 0
-    StrCpy $R2 ""
   ${Else}
-    StrCpy $R2 "error $R4"
+    StrCpy $R2 ""
+    IntOp $R6 $R3 & ${FILE_ATTRIBUTE_DIRECTORY}
+    ${If} $R6 <> 0
+      StrCpy $R6 1
+    ${EndIf}
+    IntOp $R3 $R3 & ${FILE_ATTRIBUTE_REPARSE_POINT}
+    ; A link would take the permissions, and the settings, somewhere else; a file with another name
+    ; elsewhere would give that one the permissions too.
+    ${If} $R3 <> 0
+      StrCpy $R2 "it is a link"
+    ${ElseIf} $R6 <> $R7
+      StrCpy $R2 "it is not what it should be: a folder where a file belongs, or a file where a folder does"
+    ${ElseIf} $R7 = 0
+    ${AndIf} $R9 > 1
+      StrCpy $R2 "it has $R9 names"
+    ${EndIf}
+  ${EndIf}
+  ${If} $R2 == ""
+    System::Call 'advapi32::ConvertStringSecurityDescriptorToSecurityDescriptorW(w R1, i 1, *p .R3, p 0) i .R2 ?e'
+    Pop $R4
+    ${If} $R2 = 0
+      StrCpy $R2 "error $R4"
+    ${Else}
+      ; The owner first: a user's folder may deny the administrators the right to change its
+      ; permissions, which its owner always has.
+      System::Call 'advapi32::SetKernelObjectSecurity(p R5, i ${OWNER_SECURITY_INFORMATION}, p R3) i .R2 ?e'
+      Pop $R4
+      ${If} $R2 <> 0
+        System::Call 'advapi32::SetKernelObjectSecurity(p R5, i ${DACL_SECURITY_INFORMATION}, p R3) i .R2 ?e'
+        Pop $R4
+      ${EndIf}
+      System::Call 'kernel32::LocalFree(p R3)'
+      ${If} $R2 <> 0
+        StrCpy $R2 ""
+      ${Else}
+        StrCpy $R2 "error $R4"
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  ${If} $R2 != ""
+    System::Call 'kernel32::CloseHandle(p R5)'
   ${EndIf}
 FunctionEnd
+
+Var HalvretonFolder
 
 Function HalvretonMachineSettingsFolder
   System::Call 'shell32::SHGetFolderPathW(p 0, i ${CSIDL_COMMON_APPDATA}, p 0, i 0, w .R0) i .R2'
@@ -106,12 +146,21 @@ Function HalvretonMachineSettingsFolder
   Call HalvretonEnablePrivilege
   StrCpy $R0 $R8
   StrCpy $R1 "${HALVRETON_FOLDER_SDDL}"
+  StrCpy $R7 1
   Call HalvretonTakeOver
   ${If} $R2 == ""
-  ${AndIf} ${FileExists} "$R8\Halvreton.conf"
-    StrCpy $R0 "$R8\Halvreton.conf"
-    StrCpy $R1 "${HALVRETON_FILE_SDDL}"
-    Call HalvretonTakeOver
+    ; The folder stays open, so that the file's path goes through the folder just taken over.
+    StrCpy $HalvretonFolder $R5
+    ${If} ${FileExists} "$R0\Halvreton.conf"
+      StrCpy $R0 "$R0\Halvreton.conf"
+      StrCpy $R1 "${HALVRETON_FILE_SDDL}"
+      StrCpy $R7 0
+      Call HalvretonTakeOver
+      ${If} $R2 == ""
+        System::Call 'kernel32::CloseHandle(p R5)'
+      ${EndIf}
+    ${EndIf}
+    System::Call 'kernel32::CloseHandle(p $HalvretonFolder)'
   ${EndIf}
   ${If} $R2 != ""
     MessageBox MB_ICONSTOP "$R0 was in place and could not be given its permissions ($R2): remove it and install again." /SD IDOK
