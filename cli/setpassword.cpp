@@ -1,7 +1,6 @@
 #include "cli/setpassword.h"
 
 #include "cli/consoleinput.h"
-#include "common/identity.h"
 #include "common/wipe.h"
 #include "settings/account.h"
 
@@ -67,9 +66,8 @@ int setPassword(const QStringList& arguments)
     }
     say(stdout,
         QStringLiteral(
-            "stored the password of %1 in the desktop's keyring (service \"%2\", entry \"%3\"); the "
-            "program reads it from there when no settings file sets one")
-            .arg(entry, programName, entry));
+            "stored the password of %1 in %2; the program reads it from there when no settings file sets one")
+            .arg(entry, settings::keyringPlace(entry)));
     if (!account.passwordFile.isEmpty()) {
         say(stderr,
             account.passwordFile

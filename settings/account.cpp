@@ -1,7 +1,5 @@
 #include "settings/account.h"
 
-#include "common/identity.h"
-
 namespace halvreton::settings {
 
 Q_LOGGING_CATEGORY(lcSettings, "halvreton.settings", QtInfoMsg)
@@ -27,8 +25,7 @@ AccountWithPassword addPassword(Account account, std::chrono::milliseconds bound
         if (stored.password) {
             settings.password = *stored.password;
             qCInfo(lcSettings).noquote() << QStringLiteral("the password of ") + entry
-                    + QStringLiteral(" comes from the desktop's keyring (service \"") + programName
-                    + QStringLiteral("\", entry \"") + entry + QStringLiteral("\")");
+                    + QStringLiteral(" comes from ") + keyringPlace(entry);
         } else {
             QString problem = stored.problem;
             if (stored.late) {

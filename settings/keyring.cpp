@@ -16,6 +16,16 @@ QString keyringEntry(const data::ConnectionSettings& settings)
     return settings.userName + u'@' + settings.dataSource;
 }
 
+QString keyringPlace(const QString& entry)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("the Credential Manager (generic credential \"") + entry + QStringLiteral("\")");
+#else
+    return QStringLiteral("the desktop's keyring (service \"") + programName + QStringLiteral("\", entry \"")
+        + entry + QStringLiteral("\")");
+#endif
+}
+
 void LateKeyringAnswer::arrive(const QString& password)
 {
     m_password = password;

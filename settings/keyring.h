@@ -21,6 +21,11 @@ inline constexpr std::chrono::milliseconds keyringBound { 3000 };
 // The keyring's name for the account of these settings: user name, "@", data source.
 QString keyringEntry(const data::ConnectionSettings& settings);
 
+// Where a user finds that entry, for the lines the program writes: the Secret Service files it under
+// the program's name and the entry; the Credential Manager names a generic credential by the entry
+// alone.
+QString keyringPlace(const QString& entry);
+
 // A keyring that answers after the bound (a locked keyring's unlock prompt, a first "allow?"
 // question): its password arrives here, once, while this object lives.
 class LateKeyringAnswer : public QObject {
