@@ -18,9 +18,6 @@ int main(int argc, char** argv)
     if (const QString log = data::diagnosticsFilePath(); !log.isEmpty())
         data::writeDiagnosticsToFile(log);
 #ifdef HALVRETON_CONSOLE_PROGRAM
-    // The command prompt's program answers on its console or its redirected output, never in a
-    // message box, which Qt's parser chooses where it finds no console window (a shell under Wine).
-    qputenv("QT_COMMAND_LINE_PARSER_NO_GUI_MESSAGE_BOXES", "1");
     cli::useUtf8Console();
 #endif
     if (cli::asksForACommand(argc, argv))

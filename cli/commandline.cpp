@@ -1,5 +1,6 @@
 #include "cli/commandline.h"
 
+#include "cli/consoleinput.h"
 #include "cli/reportcommand.h"
 #include "cli/setpassword.h"
 #include "common/identity.h"
@@ -7,6 +8,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 
 namespace halvreton::cli {
 
@@ -29,6 +31,24 @@ void describe(QCommandLineParser& parser)
         QStringLiteral("Reads the database password from standard input (one line; never give it as an "
                        "argument) and stores it in the desktop's keyring for the data source and user name "
                        "of the settings.") });
+}
+
+void write(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+
+// The arguments read, or the parser's reason on standard error and the program ended. Qt's own
+// process() would do the same, but on Windows it shows its help, version and errors in a message box
+// wherever it finds no console window, also for the console program whose output goes to a pipe (a
+// script): what it says is written here instead.
+void parseOrExit(QCommandLineParser& parser, const QStringList& arguments)
+{
+    if (!parser.parse(arguments)) {
+        write(stderr, QStringLiteral("halvreton: ") + parser.errorText() + u'\n');
+        std::exit(1);
+    }
 }
 
 } // namespace
@@ -61,21 +81,33 @@ int runCommand(int argc, char** argv)
         return runReport(QCoreApplication::arguments());
     QCommandLineParser parser;
     describe(parser);
-    parser.process(application);
-    if (parser.isSet(setPasswordOption))
+    // Where nothing can be written (the window program on Windows, started by its full name), Qt's
+    // message box is the one way to answer.
+    if (!isConnected(stdout))
+        parser.process(application);
+    parseOrExit(parser, QCoreApplication::arguments());
+    if (parser.isSet(QStringLiteral("version"))) {
+        write(stdout,
+            QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n');
+        return 0;
+    }
+    // Qt's, which lists Qt's own options as well.
+    if (parser.isSet(QStringLiteral("help-all")))
+        parser.process(application);
+    if (parser.isSet(setPasswordOption) && !parser.isSet(QStringLiteral("help")))
         return setPassword(parser.positionalArguments());
-    parser.showHelp(0);
+    write(stdout, parser.helpText());
+    return 0;
 }
 
 void refuseOtherArguments()
 {
     QCommandLineParser parser;
     describe(parser);
-    parser.process(*QCoreApplication::instance());
+    parseOrExit(parser, QCoreApplication::arguments());
     if (!parser.positionalArguments().isEmpty()) {
-        std::fputs(qPrintable(QStringLiteral("halvreton: unknown argument: ")
-                       + parser.positionalArguments().first() + u'\n'),
-            stderr);
+        write(stderr,
+            QStringLiteral("halvreton: unknown argument: ") + parser.positionalArguments().first() + u'\n');
         std::exit(1);
     }
 }

@@ -167,6 +167,15 @@ std::optional<QString> readConsoleLine()
 
 } // namespace
 
+bool isConnected(FILE* stream)
+{
+#ifdef Q_OS_WIN
+    return _fileno(stream) >= 0;
+#else
+    return fileno(stream) >= 0;
+#endif
+}
+
 bool isTerminal(FILE* stream)
 {
 #ifdef Q_OS_WIN

@@ -14,6 +14,10 @@ std::optional<QString> readSecretLine(const QString& prompt);
 // Whether the stream is a terminal (a console on Windows).
 bool isTerminal(FILE* stream);
 
+// Whether the stream leads anywhere: not for a window program on Windows started without a console
+// and without redirection.
+bool isConnected(FILE* stream);
+
 // Where the program's console shows text in a code page of its own (Windows): UTF-8 from now on, as
 // the program writes it.
 void useUtf8Console();

@@ -18,6 +18,7 @@
 #include <QStringDecoder>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -160,16 +161,24 @@ private:
 
 std::optional<QByteArray> readList(const QString& path, QString& problem)
 {
-    QFile file;
     if (path == standardStream) {
+        // Read by the C library to its end: Qt's file over standard input takes the end of a pipe on
+        // Windows for an error.
         useBinaryStream(stdin);
-        file.open(stdin, QIODevice::ReadOnly);
-    } else {
-        file.setFileName(path);
-        file.open(QIODevice::ReadOnly);
+        QByteArray bytes;
+        char buffer[64 * 1024];
+        std::size_t read = 0;
+        while ((read = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
+            bytes.append(buffer, qsizetype(read));
+        if (std::ferror(stdin)) {
+            problem = QString::fromLocal8Bit(std::strerror(errno));
+            return std::nullopt;
+        }
+        return bytes;
     }
+    QFile file(path);
     QByteArray bytes;
-    if (file.isOpen())
+    if (file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
         problem = file.errorString();
@@ -277,8 +286,15 @@ int runReport(const QStringList& arguments)
         errors.say(parser.errorText() + QStringLiteral(" (see halvreton report --help)"));
         return NothingQueried;
     }
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
-        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        // Written here: Qt's showHelp() would show it in a message box on Windows wherever it finds
+        // no console window. It is the one way to answer where nothing can be written.
+        if (!isConnected(stdout))
+            parser.showHelp(0);
+        std::fputs(parser.helpText().toUtf8().constData(), stdout);
+        std::fflush(stdout);
+        std::exit(0);
+    }
     const QStringList words = parser.positionalArguments(); // "report", then the list's file
     if (words.size() > 2) {
         errors.say(QStringLiteral("one list at most; unknown argument: ") + words.at(2));

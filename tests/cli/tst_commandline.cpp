@@ -125,9 +125,19 @@ private Q_SLOTS:
             QCOMPARE(shown.exitCode, 0);
             QCOMPARE(shown.output.trimmed(), "Halvreton 3.0.0");
         }
+        // The help, also where a command is asked for with it: nothing is read or stored.
+        const Command helpFirst = run({ "--set-password", "--help" });
+        QCOMPARE(helpFirst.exitCode, 0);
+        QCOMPARE(helpFirst.output, help.output);
+        // Qt's own options are listed as well with --help-all.
+        const Command helpAll = run({ "--help-all" });
+        QCOMPARE(helpAll.exitCode, 0);
+        QVERIFY(helpAll.output.contains("--set-password"));
+        QVERIFY(helpAll.output.size() > help.output.size());
         const Command unknown = run({ "--no-such-option" });
-        QVERIFY(unknown.exitCode != 0);
-        QVERIFY(unknown.errors.contains("no-such-option"));
+        QCOMPARE(unknown.exitCode, 1);
+        QVERIFY2(unknown.errors.contains("halvreton: Unknown option 'no-such-option'.\n"),
+            qPrintable(unknown.errors));
     }
 
     // Qt's own options for the window are single-dash words that hold an "h" or a "v": the window
