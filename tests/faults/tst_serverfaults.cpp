@@ -156,12 +156,16 @@ private Q_SLOTS:
                 QVERIFY(returnsInTime([&] { QTest::mouseClick(w.BtnGeneRepo, Qt::LeftButton); }));
                 QCOMPARE(messages.texts(), QStringList { "Se produjo un error generando el reporte." });
                 const QStringList lines = w.MemoRepo->toPlainText().split('\n', Qt::SkipEmptyParts);
-                // The IDEs whose statements went before the server stopped keep their rows, in the
-                // list's order, up to the first IDE that failed: seven, or fewer where the four
+                // The IDEs whose statements were answered before the server stopped keep their rows,
+                // in the list's order, up to the first IDE that failed: seven, or fewer where the four
                 // connections sent a later IDE among those seven ahead of an earlier one.
                 const qsizetype rows = lines.size() - 1;
-                QVERIFY2(rows >= 7 - 3 && rows <= 7, qPrintable(QString::number(rows)));
                 const QStringList listed = list.split('\n');
+                QStringList statementsOfEach;
+                for (const QString& ide : listed)
+                    statementsOfEach.append("WHERE IDE=" + paddedIde(ide.toInt()) + "\r\n");
+                QCOMPARE(rows, backend.answeredInARow(statementsOfEach));
+                QVERIFY2(rows >= 7 - 3 && rows <= 7, qPrintable(QString::number(rows)));
                 for (qsizetype n = 1; n <= rows; ++n)
                     QVERIFY(lines.at(n).startsWith(
                         QString::number(n) + '\t' + paddedIde(listed.at(n - 1).toInt()) + '\t'));

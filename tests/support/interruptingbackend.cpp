@@ -1,5 +1,7 @@
 #include "support/interruptingbackend.h"
 
+#include <algorithm>
+
 namespace halvreton::test {
 
 class InterruptingConnection : public data::BackendConnection {
@@ -14,10 +16,10 @@ public:
         m_backend.beforeStatement(statement);
         try {
             data::QueryResult result = m_inner->execute(statement);
-            m_backend.afterStatement();
+            m_backend.afterStatement(statement, true);
             return result;
         } catch (...) {
-            m_backend.afterStatement();
+            m_backend.afterStatement(statement, false);
             throw;
         }
     }
@@ -33,6 +35,21 @@ void InterruptingBackend::interruptBefore(const QString& fragment, int n, std::f
     m_fragment = fragment;
     m_remaining = n;
     m_interruption = std::move(interruption);
+    m_interrupted = false;
+    m_answeredBefore.clear();
+}
+
+qsizetype InterruptingBackend::answeredInARow(const QStringList& fragments)
+{
+    const std::lock_guard lock(m_mutex);
+    qsizetype count = 0;
+    const auto answered = [this](const QString& fragment) {
+        return std::any_of(m_answeredBefore.cbegin(), m_answeredBefore.cend(),
+            [&](const QString& statement) { return statement.contains(fragment); });
+    };
+    while (count < fragments.size() && answered(fragments.at(count)))
+        ++count;
+    return count;
 }
 
 void InterruptingBackend::beforeStatement(const QString& statement)
@@ -44,17 +61,20 @@ void InterruptingBackend::beforeStatement(const QString& statement)
         m_interrupting = true;
         m_answered.wait(lock, [this] { return m_inFlight == 0; });
         m_interruption();
+        m_interrupted = true;
         m_interrupting = false;
         m_answered.notify_all();
     }
     ++m_inFlight;
 }
 
-void InterruptingBackend::afterStatement()
+void InterruptingBackend::afterStatement(const QString& statement, bool answered)
 {
     {
         const std::lock_guard lock(m_mutex);
         --m_inFlight;
+        if (answered && !m_interrupted)
+            m_answeredBefore.append(statement);
     }
     m_answered.notify_all();
 }

@@ -3,6 +3,7 @@
 #include "data/odbcbackend.h"
 
 #include <QString>
+#include <QStringList>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -17,12 +18,16 @@ class InterruptingBackend : public data::Backend {
 public:
     void interruptBefore(const QString& fragment, int n, std::function<void()> interruption);
 
+    // Of these fragments, how many in a row from the first each stand in a statement that was answered
+    // before the last interruption.
+    qsizetype answeredInARow(const QStringList& fragments);
+
     std::unique_ptr<data::BackendConnection> connect(const data::ConnectionSettings& settings) override;
 
 private:
     friend class InterruptingConnection;
     void beforeStatement(const QString& statement);
-    void afterStatement();
+    void afterStatement(const QString& statement, bool answered);
 
     data::OdbcBackend m_real;
     QString m_fragment;
@@ -30,6 +35,8 @@ private:
     std::function<void()> m_interruption;
     int m_inFlight = 0;
     bool m_interrupting = false;
+    bool m_interrupted = false;
+    QStringList m_answeredBefore;
     std::mutex m_mutex;
     std::condition_variable m_answered; // a statement answered, or the interruption done
 };
