@@ -23,6 +23,9 @@
 #    and the password stored by "halvreton --set-password" in Wine's Credential Manager: its start-up
 #    statements and a lookup by line must reach the server each time. A screenshot is left in
 #    build-windows/halvreton-under-wine.png.
+#  - the console program through cmd: --version, an unknown option, --set-password from a pipe and a
+#    report for an account whose name and password are not ASCII, and a refused login's line in the
+#    user's diagnostics file.
 # The sandbox's password is taken out of the Wine prefix again when the script ends, however it ends.
 #
 #   scripts/windows.sh           Qt and its libraries (once), the program, its unit tests under Wine,
@@ -39,6 +42,9 @@ sandbox_dir=${HALVRETON_SANDBOX_DIR:-$root/.sandbox}
 # Upstream sources of what the package archive may not serve, beside the work tree.
 third_party=$root/../shared/third-party
 export WINEPREFIX=${WINEPREFIX:-$cache/wine} WINEDEBUG=-all
+# Wine reads a Unix program's arguments as UTF-8 only in a UTF-8 locale (the checks name an account
+# that is not ASCII).
+export LC_ALL=C.UTF-8
 
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools
     wine wine64 nsis xvfb xauth xdotool imagemagick)
@@ -290,13 +296,16 @@ check_nothing_for_others() {
 
 # Where the sandbox's password may be in the Wine prefix: the settings files and the Credential
 # Manager's entry the checks put there.
-user_settings= machine_settings= keyring_entry= password_placed=0
+user_settings= machine_settings= password_placed=0 keyring_entries=()
 
 # Takes the sandbox's password out of the Wine prefix, and makes sure Wine has written its registry.
 forget_sandbox_password() {
     rm -f "$user_settings" "$machine_settings"
-    [ -z "$keyring_entry" ] || wine "$build/windows-check.exe" forget "$keyring_entry" ||
-        echo "windows: the Credential Manager's entry $keyring_entry could not be deleted" >&2
+    local entry
+    for entry in "${keyring_entries[@]}"; do
+        wine "$build/windows-check.exe" forget "$entry" ||
+            echo "windows: the Credential Manager's entry $entry could not be deleted" >&2
+    done
     wineserver -k 2>/dev/null || true
     wineserver -w
     password_placed=0
@@ -368,7 +377,8 @@ check_installed_program() {
     user=$(sed -n 's/^userName=//p' "$sandbox_settings")
     data_source=$(sed -n 's/^dataSource=//p' "$sandbox_settings")
     password=$(sed -n 's/^password=//p' "$sandbox_settings")
-    keyring_entry=$user@$data_source
+    local keyring_entry=$user@$data_source
+    keyring_entries=("$keyring_entry")
     password_placed=1
     # What an earlier run may have left.
     forget_sandbox_password
@@ -381,6 +391,18 @@ check_installed_program() {
     install_program
     check_nothing_for_others "$machine_settings"
     rm -f "$machine_settings"
+    # One whose settings file is also another file's name: its permissions would be that file's too,
+    # so the installer stops and leaves both as they were.
+    rm -rf "$programdata/Halvreton"
+    mkdir "$programdata/Halvreton"
+    local elsewhere=$programdata/elsewhere.conf
+    echo '[database]' >"$elsewhere"
+    chmod 644 "$elsewhere"
+    ln "$elsewhere" "$machine_settings"
+    ! wine "$installer" /S || die "the installer took over a settings file with a second name"
+    [ "$(stat -c %a "$elsewhere")" = 644 ] || die "the installer changed the permissions of $elsewhere"
+    echo "windows: a settings file with a second name: the installer stopped, $(stat -c %a "$elsewhere") kept"
+    rm -f "$elsewhere" "$machine_settings"
     # And one without it, where the installer makes the folder.
     rm -rf "$programdata/Halvreton"
     install_program
@@ -402,15 +424,85 @@ check_installed_program() {
         die "the Credential Manager has no entry $keyring_entry after --set-password"
     run_installed_program "the machine's settings file and the password in the Credential Manager"
 
+    rm -f "$machine_settings"
+    check_console_companion "$data_source"
+
     # Nothing of the password stays in the prefix.
     forget_sandbox_password
-    ! wine "$build/windows-check.exe" credential "$keyring_entry" ||
-        die "the Credential Manager still has the entry $keyring_entry"
+    local entry
+    for entry in "${keyring_entries[@]}"; do
+        ! wine "$build/windows-check.exe" credential "$entry" ||
+            die "the Credential Manager still has the entry $entry"
+    done
     ! grep -qF "$keyring_entry" "$WINEPREFIX/user.reg" || die "Wine's registry still names $keyring_entry"
     echo "windows: the sandbox's password is out of the Wine prefix again"
 }
 
+# The console companion as a user meets it in cmd: "halvreton" typed in the program's folder finds
+# halvreton.com, which writes to the console, reads the password from a pipe and hands cmd its exit
+# status; an account whose name and password are not ASCII logs in (the report of one IDE); and once
+# its password is refused, the refusal is in the user's diagnostics file, without the password.
+# $1: the sandbox's data source.
+console_account=
+check_console_companion() {
+    local data_source=$1
+    # cmd in the program's folder (Wine's working folder is the Unix one).
+    in_cmd() { (cd "$(dirname "$program")" && wine cmd /c halvreton "$@"); }
+
+    local out status=0
+    out=$(in_cmd --version </dev/null 2>&1 | tr -d '\r') || status=$?
+    [ "$status" = 0 ] && [[ $out == Halvreton\ * ]] ||
+        die "cmd /c halvreton --version: exit status $status, output: $out"
+    echo "windows: cmd /c halvreton --version: $out"
+    status=0
+    in_cmd --no-such-option </dev/null >/dev/null 2>&1 || status=$?
+    [ "$status" != 0 ] || die "cmd /c halvreton --no-such-option: exit status 0"
+    echo "windows: cmd /c halvreton --no-such-option: exit status $status"
+
+    local user='lectora-ñú€' password='clave ñ€Ω-1'
+    console_account="'$user'@'localhost'"
+    "$root/scripts/sandbox.sh" sql --default-character-set=utf8mb4 <<SQL
+DROP USER IF EXISTS $console_account;
+CREATE USER $console_account IDENTIFIED BY '$password';
+GRANT SELECT ON orvik.* TO $console_account;
+SQL
+    keyring_entries+=("$user@$data_source")
+    printf '[database]\ndataSource=%s\nuserName=%s\n' "$data_source" "$user" >"$machine_settings"
+    status=0
+    out=$(printf '%s\n' "$password" | in_cmd --set-password 2>&1 | tr -d '\r') || status=$?
+    ! grep -qF "$password" <<<"$out" || die "cmd /c halvreton --set-password printed the password"
+    [ "$status" = 0 ] || die "echo PASSWORD | cmd /c halvreton --set-password: exit status $status: $out"
+    echo "windows: echo PASSWORD | cmd /c halvreton --set-password: $out"
+
+    local ide
+    ide=$("$root/scripts/sandbox.sh" sql -N -e 'SELECT IDE FROM orvik.HistInicFirm ORDER BY IDE LIMIT 1')
+    status=0
+    out=$(echo "$ide" | in_cmd report 2>&1 | tr -d '\r') || status=$?
+    # Its row: the number, the IDE in seven digits, the rest.
+    local row
+    row=$(grep "^1	$(printf %07d "$ide")	" <<<"$out" || true)
+    [ "$status" = 0 ] && [ -n "$row" ] ||
+        die "with the account $user, cmd /c halvreton report: exit status $status: $out"
+    echo "windows: the account $user logged in with its password from the Credential Manager: the report's row: $row"
+
+    # Refused from now on.
+    "$root/scripts/sandbox.sh" sql --default-character-set=utf8mb4 -e "ALTER USER $console_account IDENTIFIED BY 'another-$RANDOM'"
+    local diagnostics=$appdata/Halvreton/halvreton.log said=1
+    [ ! -f "$diagnostics" ] || said=$(($(stat -c %s "$diagnostics") + 1))
+    status=0
+    echo "$ide" | in_cmd report >/dev/null 2>&1 || status=$?
+    [ "$status" = 1 ] || die "cmd /c halvreton report with a refused password: exit status $status"
+    local line
+    line=$(tail -c +"$said" "$diagnostics" 2>/dev/null | tr -d '\r' | grep -F '1045' || true)
+    [ -n "$line" ] || die "a refused login left no line in $diagnostics"
+    ! grep -qF "$password" "$diagnostics" || die "$diagnostics holds the password"
+    echo "windows: a refused login, exit status 1, its line in $(winepath -w "$diagnostics" | tr -d '\r'): $line"
+    rm -f "$machine_settings"
+}
+
 finish() {
+    [ -z "$console_account" ] ||
+        "$root/scripts/sandbox.sh" sql -e "DROP USER IF EXISTS $console_account" --default-character-set=utf8mb4 || true
     [ "$password_placed" = 0 ] || forget_sandbox_password || true
     [ "$wine_up" = 0 ] || stop_wine || true
     if declare -F stop_sandbox >/dev/null; then stop_sandbox; fi
