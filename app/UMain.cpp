@@ -423,7 +423,7 @@ void TFMain::BtnConsDatoClick(QObject* sender)
         *this,
         [&] {
             result = lookup::runLookup(
-                { *QryAux, *QryHistLine, *QryHistPara, *QryHistInicFirm }, m_settings, kind, key);
+                { *QryAux, *QryHistLine, *QryHistPara, *QryHistInicFirm }, m_settings, kind, key, &closing);
         },
         closing);
     // A window closed meanwhile shows nothing more: the program is ending.

@@ -100,10 +100,13 @@ private:
 
 class Lookup {
 public:
-    explicit Lookup(const LookupQueries& queries)
+    Lookup(const LookupQueries& queries, const std::atomic_bool* cancelled)
         : q(queries)
+        , m_cancelled(cancelled)
     {
     }
+
+    bool cancelled() const { return m_cancelled && m_cancelled->load(); }
 
     void fillFromKey(std::optional<LookupKind> kind, const QString& key)
     {
@@ -152,6 +155,8 @@ public:
         if (!byLine)
             addHistories(first);
         first.issue();
+        if (cancelled())
+            return;
 
         // Only a single record identifies the terminal; none or several give the placeholder row.
         const bool lineFound = (byLine || lineByIde) && rowsOf(q.histLine) == 1;
@@ -166,7 +171,7 @@ public:
             addPlaceholders(second);
         second.issue();
 
-        if (byLine) {
+        if (byLine && !cancelled()) {
             SideBySide third;
             addPlaceholders(third);
             third.issue();
@@ -208,12 +213,15 @@ public:
     const LookupQueries& q;
     IdentifierSet ids;
     bool historiesSent = false;
+
+private:
+    const std::atomic_bool* m_cancelled;
 };
 
 } // namespace
 
 LookupResult runLookup(const LookupQueries& queries, const data::ConnectionSettings& settings,
-    std::optional<LookupKind> kind, const QString& typedKey)
+    std::optional<LookupKind> kind, const QString& typedKey, const std::atomic_bool* cancelled)
 {
     LookupResult result;
     try {
@@ -228,9 +236,11 @@ LookupResult runLookup(const LookupQueries& queries, const data::ConnectionSetti
         queries.histPara.close();
         queries.histInicFirm.close();
 
-        Lookup lookup(queries);
+        Lookup lookup(queries, cancelled);
         if (!result.key.isEmpty())
             lookup.fillFromKey(kind, result.key);
+        if (lookup.cancelled())
+            return result;
         lookup.showViews(kind, !result.key.isEmpty());
         result.verdict = lookup.verdict();
         return result;

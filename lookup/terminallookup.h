@@ -3,6 +3,7 @@
 #include "common/text.h"
 
 #include <QString>
+#include <atomic>
 #include <optional>
 
 namespace halvreton::data {
@@ -68,8 +69,9 @@ struct LookupResult {
 // One terminal lookup: checks the key, finds the terminal and leaves the three history views in
 // histLine, histPara and histInicFirm, placeholder rows where nothing is found. Every failure is
 // caught here: a bad key gets its message; any other failure resets all four query objects and gets
-// the failure message.
+// the failure message. `cancelled`, once set, stops the lookup after the statements in flight (the
+// window closing): what it left is not for showing.
 LookupResult runLookup(const LookupQueries& queries, const data::ConnectionSettings& settings,
-    std::optional<LookupKind> kind, const QString& typedKey);
+    std::optional<LookupKind> kind, const QString& typedKey, const std::atomic_bool* cancelled = nullptr);
 
 } // namespace halvreton::lookup

@@ -230,6 +230,20 @@ private Q_SLOTS:
             QVERIFY(lines.at(n).startsWith(QString::number(n) + '\t' + ides.at(n - 1) + '\t'));
     }
 
+    // Closing the window during a lookup stops it after the statements in flight, without a box: a
+    // lookup by line closed during its first step sends nothing after it.
+    void closingDuringALookupEndsItAfterTheStatementsInFlight()
+    {
+        MessageRecorder messages;
+        TFMain w(m_backend, linked());
+        QVERIFY(test::showAndActivate(w));
+        m_link.proxy().resetCount();
+        QTimer::singleShot(roundTrip / 2, &w, [&] { w.close(); });
+        lookUp(w, 0, "910000123");
+        QCOMPARE(m_link.proxy().roundTrips(), 1);
+        QCOMPARE(messages.texts(), QStringList());
+    }
+
     // Closing the window during a report stops it after the statements in flight, without a box.
     void closingDuringAReportEndsItPromptly()
     {
