@@ -1,6 +1,7 @@
 #include "common/identity.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace halvreton {
 
@@ -10,6 +11,17 @@ void setApplicationIdentity()
     QCoreApplication::setApplicationName(programName);
     QCoreApplication::setOrganizationName(programName);
     QCoreApplication::setApplicationVersion(QStringLiteral(HALVRETON_VERSION));
+}
+
+QString setPasswordCommand()
+{
+#ifdef Q_OS_WIN
+    return u'"'
+        + QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/halvreton.com"))
+        + QStringLiteral("\" --set-password");
+#else
+    return QStringLiteral("halvreton --set-password");
+#endif
 }
 
 } // namespace halvreton

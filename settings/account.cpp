@@ -1,5 +1,7 @@
 #include "settings/account.h"
 
+#include "common/identity.h"
+
 namespace halvreton::settings {
 
 Q_LOGGING_CATEGORY(lcSettings, "halvreton.settings", QtInfoMsg)
@@ -37,8 +39,8 @@ AccountWithPassword addPassword(Account account, std::chrono::milliseconds bound
                 });
             }
             qCWarning(lcSettings).noquote() << QStringLiteral("no password is set for the account ") + entry
-                    + QStringLiteral(" (keyring: ") + problem
-                    + QStringLiteral("): store it with \"halvreton --set-password\", or set password= in ")
+                    + QStringLiteral(" (keyring: ") + problem + QStringLiteral("): store it with ")
+                    + setPasswordCommand() + QStringLiteral(", or set password= in ")
                     + settingsFilePaths().value(0);
             result.lateAnswer = std::move(stored.late);
         }

@@ -2,6 +2,7 @@
 
 #include "common/identity.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QStringView>
@@ -146,8 +147,8 @@ QString readableByOthers(const QString& path, const FileRead& read, bool usersOw
         return path
             + QStringLiteral(
                 " holds the database password and every user of this computer can read it: remove it "
-                "from there and store it in each user's Credential Manager with "
-                "\"halvreton --set-password\"");
+                "from there and store it in each user's Credential Manager with ")
+            + setPasswordCommand();
 #endif
 #ifdef Q_OS_UNIX
     if (!read.mode)
@@ -169,11 +170,12 @@ QString readableByOthers(const QString& path, const FileRead& read, bool usersOw
 QStringList settingsFilePaths()
 {
     // Where Qt's own settings look for them. The files are read as written, not through QSettings,
-    // which takes an unquoted comma for a list and a semicolon for a comment.
+    // which takes an unquoted comma for a list and a semicolon for a comment. Written as the platform
+    // writes paths, for the lines that name them.
     const QString file = u'/' + programName + u'/' + programName + QStringLiteral(".conf");
     QStringList paths;
     for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
-        paths.append(folder + file);
+        paths.append(QDir::toNativeSeparators(folder + file));
     return paths;
 }
 

@@ -43,8 +43,9 @@ private Q_SLOTS:
         QVERIFY(QCoreApplication::applicationName() != "Halvreton");
         const QStringList paths = settingsFilePaths();
         QVERIFY(!paths.isEmpty());
+        const QString file = QDir::toNativeSeparators("/Halvreton/Halvreton.conf");
         for (const QString& path : paths)
-            QVERIFY2(path.endsWith("/Halvreton/Halvreton.conf") && !path.contains("//"), qPrintable(path));
+            QVERIFY2(path.endsWith(file) && !path.contains(QDir::toNativeSeparators("//")), qPrintable(path));
     }
 
     void noFileGivesTheProgramsOwnValues()
