@@ -154,7 +154,10 @@ std::optional<QString> readConsoleLine()
         && read > 0)
         line.append(buffer, read);
     SecureZeroMemory(buffer, sizeof buffer);
-    if (line.empty()) {
+    // Ctrl-Z at the start of a line ends a console's input, as Ctrl-D does a terminal's: no password,
+    // rather than one of that character.
+    if (line.empty() || line.front() == L'\x1a') {
+        SecureZeroMemory(line.data(), line.size() * sizeof(wchar_t));
         return std::nullopt;
     }
     const std::size_t end = line.find_first_of(L"\r\n");
