@@ -104,6 +104,10 @@ void refuseOtherArguments()
 {
     QCommandLineParser parser;
     describe(parser);
+    // Where nothing can be written (the window program on Windows, started by its full name), Qt's
+    // message box is the one way to answer.
+    if (!isConnected(stderr))
+        parser.process(*QCoreApplication::instance());
     parseOrExit(parser, QCoreApplication::arguments());
     if (!parser.positionalArguments().isEmpty()) {
         write(stderr,

@@ -173,7 +173,10 @@ std::optional<QString> readConsoleLine()
 bool isConnected(FILE* stream)
 {
 #ifdef Q_OS_WIN
-    return _fileno(stream) >= 0;
+    // msvcrt keeps the stream's number even where no handle stands behind it (a window program
+    // started without a console): the handle tells.
+    const intptr_t handle = _get_osfhandle(_fileno(stream));
+    return handle != 0 && handle != intptr_t(INVALID_HANDLE_VALUE) && handle != -2;
 #else
     return fileno(stream) >= 0;
 #endif

@@ -168,10 +168,12 @@ std::optional<QByteArray> readList(const QString& path, QString& problem)
         QByteArray bytes;
         char buffer[64 * 1024];
         std::size_t read = 0;
+        errno = 0;
         while ((read = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
             bytes.append(buffer, qsizetype(read));
         if (std::ferror(stdin)) {
-            problem = QString::fromLocal8Bit(std::strerror(errno));
+            problem
+                = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("read error");
             return std::nullopt;
         }
         return bytes;

@@ -16,9 +16,10 @@ void setApplicationIdentity()
 QString setPasswordCommand()
 {
 #ifdef Q_OS_WIN
+    // PowerShell runs a quoted path only after "&", which cmd refuses.
     return u'"'
         + QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/halvreton.com"))
-        + QStringLiteral("\" --set-password");
+        + QStringLiteral("\" --set-password in a command prompt (cmd)");
 #else
     return QStringLiteral("halvreton --set-password");
 #endif

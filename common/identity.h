@@ -12,7 +12,8 @@ inline const QString programName = QStringLiteral("Halvreton");
 void setApplicationIdentity();
 
 // The command that stores the account's password, as a user types it: on Windows the console
-// program by its full path (the installer puts no folder on the PATH), elsewhere the program's name.
+// program by its full path (the installer puts no folder on the PATH) and where it runs as written,
+// elsewhere the program's name.
 QString setPasswordCommand();
 
 } // namespace halvreton

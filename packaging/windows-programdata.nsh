@@ -17,7 +17,8 @@
 !define INVALID_HANDLE_VALUE -1
 !define FILE_ATTRIBUTE_DIRECTORY 0x10
 !define FILE_ATTRIBUTE_REPARSE_POINT 0x400
-!define FILE_SHARE_READ_WRITE 3
+!define FILE_SHARE_READ 1
+!define ERROR_SHARING_VIOLATION 32
 !define OPEN_EXISTING 3
 ; FILE_READ_ATTRIBUTES | WRITE_DAC | WRITE_OWNER, which the privileges turned on below grant whatever
 ; the permissions it has
@@ -49,11 +50,17 @@ FunctionEnd
 ; user put in its place in between. $R0: the path, $R1: the SDDL, $R7: 1 for a folder, 0 for a file;
 ; $R2: empty, or why not; $R5: the open handle when $R2 is empty, which the caller closes.
 Function HalvretonTakeOver
-  ; Not shared for deleting, so that nobody renames or removes it while it is open.
-  System::Call 'kernel32::CreateFileW(w R0, i ${HALVRETON_TAKEOVER_ACCESS}, i ${FILE_SHARE_READ_WRITE}, p 0, i ${OPEN_EXISTING}, i ${HALVRETON_OPEN_AS_IT_IS}, p 0) p .R5 ?e'
+  ; Shared for reading only: nobody renames or removes it while it is open, and a handle a user opened
+  ; before to write it or its folder (which would keep that right after the permissions change)
+  ; makes this open fail instead.
+  System::Call 'kernel32::CreateFileW(w R0, i ${HALVRETON_TAKEOVER_ACCESS}, i ${FILE_SHARE_READ}, p 0, i ${OPEN_EXISTING}, i ${HALVRETON_OPEN_AS_IT_IS}, p 0) p .R5 ?e'
   Pop $R4
   ${If} $R5 = ${INVALID_HANDLE_VALUE}
-    StrCpy $R2 "error $R4"
+    ${If} $R4 = ${ERROR_SHARING_VIOLATION}
+      StrCpy $R2 "a program has it open to change it: close it"
+    ${Else}
+      StrCpy $R2 "error $R4"
+    ${EndIf}
     Return
   ${EndIf}
   ; BY_HANDLE_FILE_INFORMATION, in 32-bit words: its attributes, three times, the volume, the size,
@@ -89,8 +96,8 @@ Function HalvretonTakeOver
     ${If} $R2 = 0
       StrCpy $R2 "error $R4"
     ${Else}
-      ; The owner first: a user's folder may deny the administrators the right to change its
-      ; permissions, which its owner always has.
+      ; The owner first, then the permissions; the handle has the right to change both from the
+      ; privileges, whatever permissions a user's folder had.
       System::Call 'advapi32::SetKernelObjectSecurity(p R5, i ${OWNER_SECURITY_INFORMATION}, p R3) i .R2 ?e'
       Pop $R4
       ${If} $R2 <> 0

@@ -401,6 +401,8 @@ check_installed_program() {
     ln "$elsewhere" "$machine_settings"
     ! wine "$installer" /S || die "the installer took over a settings file with a second name"
     [ "$(stat -c %a "$elsewhere")" = 644 ] || die "the installer changed the permissions of $elsewhere"
+    # It stopped at the file: the folder was taken over before.
+    check_nothing_for_others "$programdata/Halvreton"
     echo "windows: a settings file with a second name: the installer stopped, $(stat -c %a "$elsewhere") kept"
     rm -f "$elsewhere" "$machine_settings"
     # And one without it, where the installer makes the folder.
@@ -455,9 +457,10 @@ check_console_companion() {
         die "cmd /c halvreton --version: exit status $status, output: $out"
     echo "windows: cmd /c halvreton --version: $out"
     status=0
-    in_cmd --no-such-option </dev/null >/dev/null 2>&1 || status=$?
-    [ "$status" != 0 ] || die "cmd /c halvreton --no-such-option: exit status 0"
-    echo "windows: cmd /c halvreton --no-such-option: exit status $status"
+    out=$(in_cmd --no-such-option </dev/null 2>&1 | tr -d '\r') || status=$?
+    [ "$status" = 1 ] && grep -qF "halvreton: Unknown option 'no-such-option'." <<<"$out" ||
+        die "cmd /c halvreton --no-such-option: exit status $status, output: $out"
+    echo "windows: cmd /c halvreton --no-such-option: exit status $status: $out"
 
     local user='lectora-ñú€' password='clave ñ€Ω-1'
     console_account="'$user'@'localhost'"
@@ -493,9 +496,9 @@ SQL
     echo "$ide" | in_cmd report >/dev/null 2>&1 || status=$?
     [ "$status" = 1 ] || die "cmd /c halvreton report with a refused password: exit status $status"
     local line
-    line=$(tail -c +"$said" "$diagnostics" 2>/dev/null | tr -d '\r' | grep -F '1045' || true)
+    line=$(tail -c +"$said" "$diagnostics" 2>/dev/null | tr -d '\r' | grep -F '1045' | grep -F 'Access denied' || true)
     [ -n "$line" ] || die "a refused login left no line in $diagnostics"
-    ! grep -qF "$password" "$diagnostics" || die "$diagnostics holds the password"
+    ! cat "$diagnostics" "$diagnostics.1" 2>/dev/null | grep -qF "$password" || die "$diagnostics holds the password"
     echo "windows: a refused login, exit status 1, its line in $(winepath -w "$diagnostics" | tr -d '\r'): $line"
     rm -f "$machine_settings"
 }
