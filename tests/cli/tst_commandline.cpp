@@ -39,26 +39,12 @@ void writeFile(const QString& path, const QByteArray& text)
     QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 }
 
-struct Command {
-    int exitCode;
-    QString output;
-    QString errors;
-};
+using Command = test::ProgramRun;
 
 // The real program with the test's settings folders, its standard input given.
 Command run(const QStringList& arguments, const QByteArray& input = {})
 {
-    QProcess process;
-    process.start(program(), arguments);
-    if (!process.waitForStarted())
-        return { -1, {}, {} };
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000))
-        process.kill();
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        QString::fromUtf8(process.readAllStandardOutput()),
-        QString::fromUtf8(process.readAllStandardError()) };
+    return test::runWithPipes(program(), arguments, input, 30000);
 }
 
 // The program with the test's settings folders, started as a window: what it says on standard error
@@ -181,7 +167,7 @@ private Q_SLOTS:
         const Command stored = run({ "--set-password" }, "clave-nueva\n");
         QCOMPARE(stored.exitCode, 1);
         QVERIFY2(stored.errors.contains("keyring did not store the password"), qPrintable(stored.errors));
-        QVERIFY(!(stored.output + stored.errors).contains("clave-nueva"));
+        QVERIFY(!(QString::fromUtf8(stored.output) + stored.errors).contains("clave-nueva"));
     }
 
     // The password stored under the account the settings files name, as start-up resolves it; a
@@ -204,8 +190,8 @@ private Q_SLOTS:
         const Command stored = run({ "--set-password" }, password.toUtf8() + "\n");
         QVERIFY2(stored.exitCode == 0, qPrintable(stored.errors));
         QVERIFY2(stored.output.contains("operador@Central") && stored.output.contains("keyring"),
-            qPrintable(stored.output));
-        QVERIFY(!(stored.output + stored.errors).contains(password));
+            stored.output.constData());
+        QVERIFY(!(QString::fromUtf8(stored.output) + stored.errors).contains(password));
         QCOMPARE(
             stored.errors.contains(this->userFile() + " sets a password, which the program uses instead"),
             fileWins);

@@ -18,7 +18,6 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -38,24 +37,9 @@ QString program()
     return qEnvironmentVariable("HALVRETON_PROGRAM");
 }
 
-struct Run {
-    int exitCode;
-    QByteArray output;
-    QString errors;
-};
-
-Run run(const QStringList& arguments, const QByteArray& input)
+test::ProgramRun run(const QStringList& arguments, const QByteArray& input)
 {
-    QProcess process;
-    process.start(program(), arguments);
-    if (!process.waitForStarted())
-        return { -1, {}, {} };
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000))
-        process.kill();
-    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-        process.readAllStandardOutput(), QString::fromUtf8(process.readAllStandardError()) };
+    return test::runWithPipes(program(), arguments, input, 120000);
 }
 
 QByteArray readFile(const QString& path)
@@ -268,7 +252,7 @@ private Q_SLOTS:
         if (serverDown)
             QVERIFY(sandbox::stop());
         const qint64 logFrom = serverDown ? 0 : sandbox::generalLogSize();
-        const Run command = run(arguments, list);
+        const test::ProgramRun command = run(arguments, list);
 
         QCOMPARE(command.exitCode, exitCode);
         const bool toFile = arguments.contains(path("out.tsv"));

@@ -30,7 +30,9 @@
 
 using namespace halvreton;
 using test::DiagnosticRecorder;
+using test::lookUp;
 using test::MessageRecorder;
+using test::runReport;
 namespace sandbox = test::sandbox;
 
 namespace {
@@ -83,19 +85,6 @@ AccountActivity accountActivity(qint64 from)
             activity.statements.append(entry);
     }
     return activity;
-}
-
-void lookUp(TFMain& w, int kind, const QString& key)
-{
-    w.CmbBoxItem->setCurrentIndex(kind);
-    w.EdtItem->setText(key);
-    QTest::mouseClick(w.BtnConsDato, Qt::LeftButton);
-}
-
-void runReport(TFMain& w, const QString& list)
-{
-    w.MemoIDEs->setPlainText(list);
-    QTest::mouseClick(w.BtnGeneRepo, Qt::LeftButton);
 }
 
 } // namespace

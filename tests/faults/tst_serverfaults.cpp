@@ -161,10 +161,7 @@ private Q_SLOTS:
                 // connections sent a later IDE among those seven ahead of an earlier one.
                 const qsizetype rows = lines.size() - 1;
                 const QStringList listed = list.split('\n');
-                QStringList statementsOfEach;
-                for (const QString& ide : listed)
-                    statementsOfEach.append("WHERE IDE=" + paddedIde(ide.toInt()) + "\r\n");
-                QCOMPARE(rows, backend.answeredInARow(statementsOfEach));
+                QCOMPARE(rows, backend.reportRowsAnswered(listed));
                 QVERIFY2(rows >= 7 - 3 && rows <= 7, qPrintable(QString::number(rows)));
                 for (qsizetype n = 1; n <= rows; ++n)
                     QVERIFY(lines.at(n).startsWith(

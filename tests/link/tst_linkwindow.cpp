@@ -19,7 +19,9 @@
 
 using namespace halvreton;
 using namespace std::chrono_literals;
+using test::lookUp;
 using test::MessageRecorder;
+using test::runReport;
 namespace sandbox = halvreton::test::sandbox;
 
 namespace {
@@ -29,19 +31,6 @@ namespace {
 constexpr auto roundTrip = 100ms;
 // The latest record of an IDE whose date no calendar has: reading it fails a report there.
 const QString partialDate = QStringLiteral("2099-00-00 00:00:00");
-
-void lookUp(TFMain& w, int kind, const QString& key)
-{
-    w.CmbBoxItem->setCurrentIndex(kind);
-    w.EdtItem->setText(key);
-    QTest::mouseClick(w.BtnConsDato, Qt::LeftButton);
-}
-
-void runReport(TFMain& w, const QString& list)
-{
-    w.MemoIDEs->setPlainText(list);
-    QTest::mouseClick(w.BtnGeneRepo, Qt::LeftButton);
-}
 
 // The first `count` generated IDEs that have a firmware record, as the report lists them.
 QStringList idesWithFirmware(int count)

@@ -1,5 +1,9 @@
 #include "support/interruptingbackend.h"
 
+#include "common/conversion.h"
+#include "common/text.h"
+#include "report/firmwarereport.h"
+
 #include <algorithm>
 
 namespace halvreton::test {
@@ -39,15 +43,17 @@ void InterruptingBackend::interruptBefore(const QString& fragment, int n, std::f
     m_answeredBefore.clear();
 }
 
-qsizetype InterruptingBackend::answeredInARow(const QStringList& fragments)
+qsizetype InterruptingBackend::reportRowsAnswered(const QStringList& ides)
 {
     const std::lock_guard lock(m_mutex);
-    qsizetype count = 0;
-    const auto answered = [this](const QString& fragment) {
+    const auto answered = [this](const QString& ide) {
+        const QString statement
+            = report::reportStatement(paddedIde(textToInt(ide))).join(QStringLiteral("\r\n"));
         return std::any_of(m_answeredBefore.cbegin(), m_answeredBefore.cend(),
-            [&](const QString& statement) { return statement.contains(fragment); });
+            [&](const QString& sent) { return sent.contains(statement); });
     };
-    while (count < fragments.size() && answered(fragments.at(count)))
+    qsizetype count = 0;
+    while (count < ides.size() && answered(ides.at(count)))
         ++count;
     return count;
 }

@@ -18,9 +18,9 @@ class InterruptingBackend : public data::Backend {
 public:
     void interruptBefore(const QString& fragment, int n, std::function<void()> interruption);
 
-    // Of these fragments, how many in a row from the first each stand in a statement that was answered
-    // before the last interruption.
-    qsizetype answeredInARow(const QStringList& fragments);
+    // Of these IDEs, how many in a row from the first had their report statement answered before the
+    // last interruption: the rows that an interrupted report keeps.
+    qsizetype reportRowsAnswered(const QStringList& ides);
 
     std::unique_ptr<data::BackendConnection> connect(const data::ConnectionSettings& settings) override;
 

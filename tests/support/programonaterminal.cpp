@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 #include <csignal>
 #include <fcntl.h>
@@ -115,6 +116,20 @@ int ProgramOnATerminal::exitCode(int ms)
     waitStatus(int(std::max<qint64>(0, ms - timer.elapsed())));
     readUntil([](const QByteArray&) { return false; }, 200);
     return hasEnded() && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
+}
+
+ProgramRun runWithPipes(const QString& program, const QStringList& arguments, const QByteArray& input, int ms)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return { -1, {}, {} };
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(ms))
+        process.kill();
+    return { process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        process.readAllStandardOutput(), QString::fromUtf8(process.readAllStandardError()) };
 }
 
 } // namespace halvreton::test

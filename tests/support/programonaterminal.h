@@ -52,4 +52,14 @@ private:
     QByteArray m_shown;
 };
 
+// The same, run by a script instead: its standard input given and closed, what it wrote on standard
+// output and standard error, and its exit code (-1 when it did not start, crashed or ran beyond `ms`).
+struct ProgramRun {
+    int exitCode;
+    QByteArray output;
+    QString errors;
+};
+ProgramRun runWithPipes(
+    const QString& program, const QStringList& arguments, const QByteArray& input, int ms);
+
 } // namespace halvreton::test

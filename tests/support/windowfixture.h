@@ -1,10 +1,14 @@
 #pragma once
 
 #include "app/UMain.h"
+#include "app/keyedit.h"
 #include "app/messagebox.h"
 #include "app/savefiledialog.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <functional>
 
@@ -64,6 +68,21 @@ public:
 private:
     app::SaveFileFunction m_previous;
 };
+
+// A lookup of that kind (the combo box's index) and key, as the operator clicks it.
+inline void lookUp(TFMain& w, int kind, const QString& key)
+{
+    w.CmbBoxItem->setCurrentIndex(kind);
+    w.EdtItem->setText(key);
+    QTest::mouseClick(w.BtnConsDato, Qt::LeftButton);
+}
+
+// The report of that list, as the operator types it and clicks.
+inline void runReport(TFMain& w, const QString& list)
+{
+    w.MemoIDEs->setPlainText(list);
+    QTest::mouseClick(w.BtnGeneRepo, Qt::LeftButton);
+}
 
 inline bool showAndActivate(TFMain& window)
 {
