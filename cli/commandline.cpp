@@ -33,12 +33,6 @@ void describe(QCommandLineParser& parser)
                        "of the settings.") });
 }
 
-void write(std::FILE* stream, const QString& text)
-{
-    std::fputs(text.toUtf8().constData(), stream);
-    std::fflush(stream);
-}
-
 // The arguments read, or the parser's reason on standard error and the program ended. Qt's own
 // process() would do the same, but on Windows it shows its help, version and errors in a message box
 // wherever it finds no console window, also for the console program whose output goes to a pipe (a
@@ -46,7 +40,7 @@ void write(std::FILE* stream, const QString& text)
 void parseOrExit(QCommandLineParser& parser, const QStringList& arguments)
 {
     if (!parser.parse(arguments)) {
-        write(stderr, QStringLiteral("halvreton: ") + parser.errorText() + u'\n');
+        writeText(stderr, QStringLiteral("halvreton: ") + parser.errorText() + u'\n');
         std::exit(1);
     }
 }
@@ -87,7 +81,7 @@ int runCommand(int argc, char** argv)
         parser.process(application);
     parseOrExit(parser, QCoreApplication::arguments());
     if (parser.isSet(QStringLiteral("version"))) {
-        write(stdout,
+        writeText(stdout,
             QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n');
         return 0;
     }
@@ -96,7 +90,7 @@ int runCommand(int argc, char** argv)
         parser.process(application);
     if (parser.isSet(setPasswordOption) && !parser.isSet(QStringLiteral("help")))
         return setPassword(parser.positionalArguments());
-    write(stdout, parser.helpText());
+    writeText(stdout, parser.helpText());
     return 0;
 }
 
@@ -110,7 +104,7 @@ void refuseOtherArguments()
         parser.process(*QCoreApplication::instance());
     parseOrExit(parser, QCoreApplication::arguments());
     if (!parser.positionalArguments().isEmpty()) {
-        write(stderr,
+        writeText(stderr,
             QStringLiteral("halvreton: unknown argument: ") + parser.positionalArguments().first() + u'\n');
         std::exit(1);
     }

@@ -170,6 +170,12 @@ std::optional<QString> readConsoleLine()
 
 } // namespace
 
+void writeText(FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
 bool isConnected(FILE* stream)
 {
 #ifdef Q_OS_WIN

@@ -11,6 +11,10 @@ namespace halvreton::cli {
 // typed characters are not echoed; the echo comes back however the reading ends, Ctrl-C included.
 std::optional<QString> readSecretLine(const QString& prompt);
 
+// Writes the text to the stream in the console's encoding, at once: a program that ends right after
+// must not leave it in the C library's buffer.
+void writeText(FILE* stream, const QString& text);
+
 // Whether the stream is a terminal (a console on Windows).
 bool isTerminal(FILE* stream);
 

@@ -143,11 +143,7 @@ private:
         wipeProgress();
         put(line + u'\n');
     }
-    static void put(const QString& text)
-    {
-        std::fputs(text.toLocal8Bit().constData(), stderr);
-        std::fflush(stderr);
-    }
+    static void put(const QString& text) { writeText(stderr, text); }
 
     static inline StandardError* s_current = nullptr;
     QtMessageHandler m_previous = nullptr;
@@ -293,8 +289,7 @@ int runReport(const QStringList& arguments)
         // no console window. It is the one way to answer where nothing can be written.
         if (!isConnected(stdout))
             parser.showHelp(0);
-        std::fputs(parser.helpText().toUtf8().constData(), stdout);
-        std::fflush(stdout);
+        writeText(stdout, parser.helpText());
         std::exit(0);
     }
     const QStringList words = parser.positionalArguments(); // "report", then the list's file

@@ -15,7 +15,7 @@ constexpr std::chrono::milliseconds storeBound { 60000 };
 
 void say(FILE* stream, const QString& text)
 {
-    std::fputs(qPrintable(QStringLiteral("halvreton: ") + text + u'\n'), stream);
+    writeText(stream, QStringLiteral("halvreton: ") + text + u'\n');
 }
 
 } // namespace

@@ -34,18 +34,33 @@ void QueryObject::addSql(const QString& line)
     m_sqlLines.append(line);
 }
 
-QString QueryObject::sqlText() const
+QString statementText(const QStringList& lines)
 {
     qsizetype length = 0;
-    for (const QString& line : m_sqlLines)
+    for (const QString& line : lines)
         length += line.size() + 2;
     QString text;
     text.reserve(length);
-    for (const QString& line : m_sqlLines) {
+    for (const QString& line : lines) {
         text += line;
         text += u"\r\n";
     }
     return text;
+}
+
+const QVariant& firstRowValue(const QueryResult& result, const QString& column, const QString& queryName)
+{
+    const qsizetype index = result.columnIndex(column);
+    if (index < 0)
+        throw DataError(queryName + QStringLiteral(": no column ") + column);
+    if (result.rows.isEmpty())
+        throw DataError(queryName + QStringLiteral(": the result has no row"));
+    return result.rows.first().at(index);
+}
+
+QString QueryObject::sqlText() const
+{
+    return statementText(m_sqlLines);
 }
 
 void QueryObject::open()
@@ -92,12 +107,7 @@ const QVariant& QueryObject::currentValue(const QString& column) const
 {
     if (!m_open)
         throw DataError(objectName() + QStringLiteral(": the query is closed"));
-    const qsizetype index = m_result.columnIndex(column);
-    if (index < 0)
-        throw DataError(objectName() + QStringLiteral(": no column ") + column);
-    if (m_result.rows.isEmpty())
-        throw DataError(objectName() + QStringLiteral(": the result has no row"));
-    return m_result.rows.first().at(index);
+    return firstRowValue(m_result, column, objectName());
 }
 
 QString QueryObject::fieldAsText(const QString& column) const

@@ -10,6 +10,13 @@
 
 namespace halvreton::data {
 
+// A statement's text as a query object sends it: every line followed by CR LF.
+QString statementText(const QStringList& lines);
+
+// A field of a result's first row, as a query object reads its current row: a column the result
+// lacks, or no row, is a failure that names the query object.
+const QVariant& firstRowValue(const QueryResult& result, const QString& column, const QString& queryName);
+
 // A named query object: its connection settings, its own connection (made at the first open and kept
 // across closes and opens until the settings are cleared), its SQL lines and, while open, the
 // whole result of its statement with the first row as the current row.

@@ -31,40 +31,17 @@ namespace {
 const QString unknownSim = QStringLiteral("*00");
 const QString unknownSimWidened = QStringLiteral("*00                ");
 
-// The statement as a query object sends it: every line followed by CR LF.
-QString statementText(const QString& ide)
-{
-    QString text;
-    for (const QString& line : reportStatement(ide)) {
-        text += line;
-        text += u"\r\n";
-    }
-    return text;
-}
-
-// A field of the first row, as a query object reads it, named after the query object it came on.
-const QVariant& firstRowValue(
-    const data::QueryResult& result, const QString& column, const QString& queryName)
-{
-    const qsizetype index = result.columnIndex(column);
-    if (index < 0)
-        throw data::DataError(queryName + QStringLiteral(": no column ") + column);
-    if (result.rows.isEmpty())
-        throw data::DataError(queryName + QStringLiteral(": the result has no row"));
-    return result.rows.first().at(index);
-}
-
 FirmwareRecord readRecord(const data::QueryResult& result, const QString& queryName)
 {
-    const auto text = [&](const char* column) {
-        return data::valueText(firstRowValue(result, QString::fromLatin1(column), queryName));
+    const auto value = [&](const QString& column) -> const QVariant& {
+        return data::firstRowValue(result, column, queryName);
     };
     return {
-        text("IDE"),
-        text("IMEI"),
-        text("SIM"),
-        data::valueDateTime(firstRowValue(result, QStringLiteral("FechHora"), queryName)),
-        text("Obse"),
+        data::valueText(value(QStringLiteral("IDE"))),
+        data::valueText(value(QStringLiteral("IMEI"))),
+        data::valueText(value(QStringLiteral("SIM"))),
+        data::valueDateTime(value(QStringLiteral("FechHora"))),
+        data::valueText(value(QStringLiteral("Obse"))),
     };
 }
 
@@ -151,7 +128,7 @@ private:
             }
             IdeAnswer answer;
             try {
-                answer.result = query.execute(statementText(m_ides.at(i)));
+                answer.result = query.execute(data::statementText(reportStatement(m_ides.at(i))));
             } catch (...) {
                 answer.failed = true;
                 answer.reason = data::currentFailureReason();

@@ -2,6 +2,7 @@
 
 #include "common/conversion.h"
 #include "common/text.h"
+#include "data/queryobject.h"
 #include "report/firmwarereport.h"
 
 #include <algorithm>
@@ -47,8 +48,7 @@ qsizetype InterruptingBackend::reportRowsAnswered(const QStringList& ides)
 {
     const std::lock_guard lock(m_mutex);
     const auto answered = [this](const QString& ide) {
-        const QString statement
-            = report::reportStatement(paddedIde(textToInt(ide))).join(QStringLiteral("\r\n"));
+        const QString statement = data::statementText(report::reportStatement(paddedIde(textToInt(ide))));
         return std::any_of(m_answeredBefore.cbegin(), m_answeredBefore.cend(),
             [&](const QString& sent) { return sent.contains(statement); });
     };
