@@ -8,6 +8,7 @@
 #include "app/reportareamenu.h"
 #include "app/verdictlabel.h"
 #include "data/queryobject.h"
+#include "data/queryset.h"
 #include "data/resulttablemodel.h"
 #include "report/firmwarereport.h"
 
@@ -131,9 +132,14 @@ template <typename Widget> Widget* named(Widget* widget, const char* name)
 } // namespace
 
 TFMain::TFMain(data::Backend& backend, const data::ConnectionSettings& settings, QWidget* parent)
+    : TFMain(backend, settings, data::ConnectionPolicy(), parent)
+{
+}
+
+TFMain::TFMain(data::Backend& backend, const data::ConnectionSettings& settings,
+    const data::ConnectionPolicy& policy, QWidget* parent)
     : QWidget(parent)
-    , m_backend(backend)
-    , m_settings(settings)
+    , m_queries(new data::QuerySet(backend, settings, policy, this))
     , m_anchors(new app::Anchors(this))
 {
     setObjectName(QStringLiteral("FMain"));
@@ -214,10 +220,10 @@ void TFMain::createComponents()
         button->setAutoDefault(true); // a focused button presses itself on Enter
     BtnConsDato->setDefault(true);
 
-    QryAux = new data::QueryObject(m_backend, QStringLiteral("QryAux"), this);
-    QryHistLine = new data::QueryObject(m_backend, QStringLiteral("QryHistLine"), this);
-    QryHistPara = new data::QueryObject(m_backend, QStringLiteral("QryHistPara"), this);
-    QryHistInicFirm = new data::QueryObject(m_backend, QStringLiteral("QryHistInicFirm"), this);
+    QryAux = &m_queries->aux();
+    QryHistLine = &m_queries->histLine();
+    QryHistPara = &m_queries->histPara();
+    QryHistInicFirm = &m_queries->histInicFirm();
     DataSourHistLine = named(new data::ResultTableModel(QryHistLine, this), "DataSourHistLine");
     DataSourHistPara = named(new data::ResultTableModel(QryHistPara, this), "DataSourHistPara");
     DataSourHistInicFirm = named(new data::ResultTableModel(QryHistInicFirm, this), "DataSourHistInicFirm");
@@ -382,18 +388,19 @@ void TFMain::takeConnectionSettings(const data::ConnectionSettings& settings)
         m_pendingSettings = settings;
         return;
     }
-    m_settings = settings;
-    for (data::QueryObject* query : { QryAux, QryHistLine, QryHistPara, QryHistInicFirm })
-        query->assignConnectionSettings(settings);
+    m_queries->setSettings(settings);
 }
 
 void TFMain::FormCreate(QObject*)
 {
-    for (data::QueryObject* query : { QryAux, QryHistLine, QryHistPara, QryHistInicFirm })
-        data::resetConnection(*query, m_settings);
+    for (data::QueryObject* query : m_queries->all())
+        data::resetConnection(*query, m_queries->settings());
     CmbBoxItem->setCurrentIndex(0);
     MemoIDEsChange(nullptr);
     BtnConsDatoClick(nullptr);
+    // Nobody works yet: the start-up lookup's connections go, so that desktops started together
+    // leave the server room for each other, and for the next one.
+    m_queries->closeConnections();
 }
 
 void TFMain::DatoEnter(QObject*)
@@ -422,8 +429,7 @@ void TFMain::BtnConsDatoClick(QObject* sender)
     const bool closed = app::waitWhileBusy(
         *this,
         [&] {
-            result = lookup::runLookup(
-                { *QryAux, *QryHistLine, *QryHistPara, *QryHistInicFirm }, m_settings, kind, key, &closing);
+            result = lookup::runLookup(*m_queries, kind, key, &closing);
         },
         closing);
     // A window closed meanwhile shows nothing more: the program is ending.
@@ -465,12 +471,9 @@ void TFMain::BtnGeneRepoClick(QObject*)
             found += row;
         };
         std::atomic_bool closing = false;
-        // QryAux's connection and the grids', idle while the busy state is on.
-        const QList<data::QueryObject*> connections { QryAux, QryHistLine, QryHistPara, QryHistInicFirm };
         closed = app::waitWhileBusy(
-            *this,
-            [&] { report::queryReportIdes(result, connections, m_settings, ides, {}, rowWritten, &closing); },
-            closing, showFound);
+            *this, [&] { report::queryReportIdes(result, *m_queries, ides, {}, rowWritten, &closing); }, closing,
+            showFound);
         showFound();
     }
     if (!closed)

@@ -16,7 +16,9 @@ class QPushButton;
 namespace halvreton::data {
 class Backend;
 class QueryObject;
+class QuerySet;
 class ResultTableModel;
+struct ConnectionPolicy;
 } // namespace halvreton::data
 
 namespace halvreton::report {
@@ -39,6 +41,8 @@ class TFMain : public QWidget {
 public:
     TFMain(halvreton::data::Backend& backend, const halvreton::data::ConnectionSettings& settings,
         QWidget* parent = nullptr);
+    TFMain(halvreton::data::Backend& backend, const halvreton::data::ConnectionSettings& settings,
+        const halvreton::data::ConnectionPolicy& policy, QWidget* parent = nullptr);
     ~TFMain() override;
 
     // The client area the layout is drawn for, which is also the smallest the window can become.
@@ -58,6 +62,7 @@ public:
     QPlainTextEdit* MemoRepo;
     QPushButton* BtnConsDato;
     QPushButton* BtnGeneRepo;
+    // The query objects are the query set's, which lends them their connections.
     halvreton::data::QueryObject* QryAux;
     halvreton::data::QueryObject* QryHistLine;
     halvreton::data::QueryObject* QryHistPara;
@@ -84,6 +89,7 @@ public:
     void takeConnectionSettings(const halvreton::data::ConnectionSettings& settings);
 
     QPushButton* defaultButton() const;
+    halvreton::data::QuerySet& queries() const { return *m_queries; }
     halvreton::lookup::FirmwareStatus firmwareStatus() const { return m_firmwareStatus; }
 
 private:
@@ -120,8 +126,7 @@ private:
     void replaceIdeListText(const QString& text);
     void appendReportRows(QString rows);
 
-    halvreton::data::Backend& m_backend;
-    halvreton::data::ConnectionSettings m_settings;
+    halvreton::data::QuerySet* m_queries;
     halvreton::app::Anchors* m_anchors;
     std::array<Panel, 2> m_panels; // the lookup's, the report's
     halvreton::lookup::FirmwareStatus m_firmwareStatus = halvreton::lookup::FirmwareStatus::Cleared;

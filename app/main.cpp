@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     cli::refuseOtherArguments();
     const settings::AccountWithPassword account = settings::loadAccount();
     data::OdbcBackend backend;
-    const std::unique_ptr<TFMain> window = app::showMainWindow(backend, account.settings);
+    const std::unique_ptr<TFMain> window = app::showMainWindow(backend, account.settings, account.policy);
     FMain = window.get();
     // A keyring that answers after start-up's wait: its password is used from the next operation on,
     // also when it came while the start-up lookup's box was shown.

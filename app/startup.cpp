@@ -7,9 +7,10 @@
 
 namespace halvreton::app {
 
-std::unique_ptr<TFMain> showMainWindow(data::Backend& backend, const data::ConnectionSettings& settings)
+std::unique_ptr<TFMain> showMainWindow(
+    data::Backend& backend, const data::ConnectionSettings& settings, const data::ConnectionPolicy& policy)
 {
-    auto window = std::make_unique<TFMain>(backend, settings);
+    auto window = std::make_unique<TFMain>(backend, settings, policy);
     const QRect screen = window->screen()->availableGeometry();
     window->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), screen));
     window->show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/connectionsettings.h"
+#include "data/queryset.h"
 
 #include <memory>
 
@@ -15,6 +16,7 @@ namespace halvreton::app {
 // What the program does before its event loop, the settings read: builds the window (its creation
 // handler runs the first lookup, whose error box, when the database is unreachable, comes before the
 // window), centres it on the screen and shows it.
-std::unique_ptr<TFMain> showMainWindow(data::Backend& backend, const data::ConnectionSettings& settings);
+std::unique_ptr<TFMain> showMainWindow(
+    data::Backend& backend, const data::ConnectionSettings& settings, const data::ConnectionPolicy& policy = {});
 
 } // namespace halvreton::app

@@ -3,7 +3,7 @@
 #include "cli/consoleinput.h"
 #include "data/diagnosticsfile.h"
 #include "data/odbcbackend.h"
-#include "data/queryobject.h"
+#include "data/queryset.h"
 #include "report/firmwarereport.h"
 #include "report/idelist.h"
 #include "report/reportfile.h"
@@ -335,20 +335,15 @@ int runReport(const QStringList& arguments)
     }
 
     // The account and the query objects as the window's start-up makes them: the report keeps several
-    // IDEs in flight on their four connections, as the window's does.
+    // IDEs in flight on their connections, as the window's does.
     const settings::AccountWithPassword account = settings::loadAccount();
     data::OdbcBackend backend;
-    data::QueryObject aux(backend, QStringLiteral("QryAux"));
-    data::QueryObject line(backend, QStringLiteral("QryHistLine"));
-    data::QueryObject parameters(backend, QStringLiteral("QryHistPara"));
-    data::QueryObject firmware(backend, QStringLiteral("QryHistInicFirm"));
-    for (data::QueryObject* query : { &aux, &line, &parameters, &firmware })
-        data::resetConnection(*query, account.settings);
+    data::QuerySet queries(backend, account.settings, account.policy);
     errors.holdDiagnostics();
     QStringList ides;
     report::ReportResult result = report::checkReportList(list, ides);
     if (result.outcome == report::ReportOutcome::Done) {
-        report::queryReportIdes(result, { &aux, &line, &parameters, &firmware }, account.settings, ides,
+        report::queryReportIdes(result, queries, ides,
             [&errors](const report::ReportProgress& progress) { errors.showProgress(progress); });
     }
     errors.endProgress();

@@ -75,6 +75,24 @@ SQLINTEGER firstNativeError(SQLSMALLINT handleType, SQLHANDLE handle)
     return native;
 }
 
+// Whether the server refused a login for want of a free connection: for everyone (1040, which MariaDB
+// and MySQL send with SQLSTATE 08004) or for the account (1203).
+bool refusedAsFull(SQLHDBC connection)
+{
+    constexpr SQLINTEGER tooManyConnections = 1040;
+    constexpr SQLINTEGER tooManyUserConnections = 1203;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_DBC, connection, record, state, &native, nullptr, 0, &length)))
+            return false;
+        if (native == tooManyConnections || native == tooManyUserConnections
+            || std::string_view(reinterpret_cast<const char*>(state)) == "08004")
+            return true;
+    }
+}
+
 // An ODBC attribute value between braces, a "}" inside doubled.
 QString braced(const QString& value)
 {
@@ -510,11 +528,14 @@ std::unique_ptr<BackendConnection> OdbcBackend::connect(const ConnectionSettings
         SQLSMALLINT(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     wipe(text);
     if (!SQL_SUCCEEDED(connected)) {
-        const QString reason = diagnostics(SQL_HANDLE_DBC, connection);
+        const QString reason = withoutPassword(QStringLiteral("connecting to the data source ")
+                + settings.dataSource + QStringLiteral(" failed: ") + diagnostics(SQL_HANDLE_DBC, connection),
+            settings);
+        const bool full = refusedAsFull(connection);
         SQLFreeHandle(SQL_HANDLE_DBC, connection);
-        throw DataError(withoutPassword(QStringLiteral("connecting to the data source ") + settings.dataSource
-                + QStringLiteral(" failed: ") + reason,
-            settings));
+        if (full)
+            throw ServerFull(reason);
+        throw DataError(reason);
     }
     SQLHSTMT statement = SQL_NULL_HSTMT;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &statement))) {

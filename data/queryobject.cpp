@@ -75,21 +75,12 @@ QueryResult QueryObject::execute(const QString& statement)
 {
     if (!m_settings)
         throw DataError(objectName() + QStringLiteral(": no connection settings"));
+    if (!m_connection) {
+        m_connection = std::make_shared<Connection>(
+            [&backend = m_backend, settings = *m_settings] { return backend.connect(settings); });
+    }
     try {
-        if (!m_connection)
-            m_connection = m_backend.connect(*m_settings);
-        try {
-            return m_connection->execute(statement);
-        } catch (const ConnectionGone& gone) {
-            // The connection was found dropped before any answer came, and the statement only reads:
-            // it goes once more, on a new connection. A failure of that one takes the usual way.
-            qCInfo(lcData).noquote() << objectName()
-                    + QStringLiteral(": the server had closed the connection (") + gone.message()
-                    + QStringLiteral("); connecting again");
-            m_connection.reset();
-            m_connection = m_backend.connect(*m_settings);
-            return m_connection->execute(statement);
-        }
+        return m_connection->execute(statement, objectName());
     } catch (const DataError& failure) {
         // Which query object failed, for the diagnostic line.
         throw DataError(objectName() + QStringLiteral(": ") + failure.message());
@@ -123,7 +114,8 @@ DateTime QueryObject::fieldAsDateTime(const QString& column) const
 void QueryObject::clearConnectionSettings()
 {
     close();
-    m_connection.reset();
+    if (m_connection)
+        m_connection->close();
     m_settings.reset();
 }
 
@@ -132,6 +124,9 @@ void QueryObject::assignConnectionSettings(const ConnectionSettings& settings)
     if (m_settings == settings)
         return;
     close();
+    // A connection logs in with the settings it was made with.
+    if (m_connection)
+        m_connection->close();
     m_connection.reset();
     m_settings = settings;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/backend.h"
+#include "data/connection.h"
 #include "data/queryresult.h"
 
 #include <QObject>
@@ -17,9 +18,10 @@ QString statementText(const QStringList& lines);
 // lacks, or no row, is a failure that names the query object.
 const QVariant& firstRowValue(const QueryResult& result, const QString& column, const QString& queryName);
 
-// A named query object: its connection settings, its own connection (made at the first open and kept
-// across closes and opens until the settings are cleared), its SQL lines and, while open, the
-// whole result of its statement with the first row as the current row.
+// A named query object: its connection settings, the connection it sends on (lent by the owner of
+// the program's connections for an operation; a query object used on its own makes its own at the
+// first open), its SQL lines and, while open, the whole result of its statement with the first row
+// as the current row.
 class QueryObject : public QObject {
     Q_OBJECT
 
@@ -36,14 +38,14 @@ public:
     // The statement as the server receives it: every line followed by CR LF, the last one too.
     QString sqlText() const;
 
-    // Connects first when it holds no connection, sends the statement and fetches the whole result.
+    // Connects first when its connection is closed, sends the statement and fetches the whole result.
     // A failure leaves the query object closed and keeps any connection that it holds.
     void open();
     bool isOpen() const { return m_open; }
 
     // Sends a statement on this query object's connection as open does (connecting first, renewing a
     // dropped connection once) and returns its result, leaving the query object's own result, SQL
-    // lines and state as they are: for a report that borrows the idle connection of a grid. A failure
+    // lines and state as they are: for a report that uses the connection lent to a grid. A failure
     // names the query object and keeps its connection.
     QueryResult execute(const QString& statement);
 
@@ -54,12 +56,18 @@ public:
     QString fieldAsText(const QString& column) const;
     DateTime fieldAsDateTime(const QString& column) const;
 
-    // Drops the connection, if any, and forgets the settings.
+    // Closes the connection, if any, and forgets the settings.
     void clearConnectionSettings();
     // Stores the settings for the next open; the same settings again keep the connection in place.
     void assignConnectionSettings(const ConnectionSettings& settings);
     const std::optional<ConnectionSettings>& connectionSettings() const { return m_settings; }
-    bool hasConnection() const { return m_connection != nullptr; }
+    // Whether the connection it sends on is logged in.
+    bool hasConnection() const { return m_connection && m_connection->isOpen(); }
+
+    // The connection to send on from now on, lent by the owner of the program's connections; several
+    // query objects may share one.
+    void useConnection(std::shared_ptr<Connection> connection) { m_connection = std::move(connection); }
+    const std::shared_ptr<Connection>& connection() const { return m_connection; }
 
     // The current result; empty (no columns, no rows) while closed.
     const QueryResult& result() const { return m_result; }
@@ -69,7 +77,7 @@ private:
 
     Backend& m_backend;
     std::optional<ConnectionSettings> m_settings;
-    std::unique_ptr<BackendConnection> m_connection;
+    std::shared_ptr<Connection> m_connection;
     QStringList m_sqlLines;
     QueryResult m_result;
     bool m_open = false;

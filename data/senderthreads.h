@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 class QThreadPool;
 
 namespace halvreton::data {
@@ -10,5 +13,9 @@ namespace halvreton::data {
 // thread that ends. At least `count` of them can run at once: a sender left waiting for a thread
 // would leave its operation waiting for its answer for good.
 QThreadPool& senderThreads(int count);
+
+// Runs the tasks side by side, the first on the calling thread and each other one on a sender thread,
+// and returns once all have ended. A task must catch its own failures.
+void runSideBySide(const std::vector<std::function<void()>>& tasks);
 
 } // namespace halvreton::data

@@ -3,13 +3,12 @@
 #include "common/conversion.h"
 #include "data/diagnostics.h"
 #include "data/queryobject.h"
+#include "data/queryset.h"
 #include "data/senderthreads.h"
 #include "lookup/lookupstatements.h"
 
-#include <QThreadPool>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
+#include <functional>
 #include <vector>
 
 namespace halvreton::lookup {
@@ -53,8 +52,7 @@ int rowsOf(const QueryObject& query)
     return query.isOpen() ? query.recordCount() : 0;
 }
 
-// Statements on query objects of their own that go out together: each on a thread of its own (the
-// first on the caller's), each query object used by its thread alone, all waited for. The failure
+// Statements on query objects of their own that go out together and are all waited for. The failure
 // raised is the first in the order they were added, as if they had gone one after another.
 class SideBySide {
 public:
@@ -62,32 +60,18 @@ public:
 
     void issue()
     {
-        const std::size_t count = m_statements.size();
-        std::vector<std::exception_ptr> failures(count);
-        const auto send = [&](std::size_t i) {
-            try {
-                data::issueStatement(*m_statements[i].first, m_statements[i].second);
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
-        };
-        // A mutex and a condition, not std::latch: MinGW-w64's libstdc++ (GCC 12) builds the latch on
-        // an atomic wait that a Windows program can sleep in for good.
-        std::mutex mutex;
-        std::condition_variable answered;
-        std::size_t outstanding = count > 0 ? count - 1 : 0;
-        for (std::size_t i = 1; i < count; ++i) {
-            data::senderThreads(int(count)).start([&, i] {
-                send(i);
-                const std::lock_guard lock(mutex);
-                if (--outstanding == 0)
-                    answered.notify_one();
+        std::vector<std::exception_ptr> failures(m_statements.size());
+        std::vector<std::function<void()>> tasks;
+        for (std::size_t i = 0; i < m_statements.size(); ++i) {
+            tasks.push_back([&, i] {
+                try {
+                    data::issueStatement(*m_statements[i].first, m_statements[i].second);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
             });
         }
-        if (count > 0)
-            send(0);
-        std::unique_lock lock(mutex);
-        answered.wait(lock, [&] { return outstanding == 0; });
+        data::runSideBySide(tasks);
         for (const std::exception_ptr& failure : failures) {
             if (failure)
                 std::rethrow_exception(failure);
@@ -100,8 +84,11 @@ private:
 
 class Lookup {
 public:
-    Lookup(const LookupQueries& queries, const std::atomic_bool* cancelled)
-        : q(queries)
+    Lookup(const data::QuerySet& queries, const std::atomic_bool* cancelled)
+        : aux(queries.aux())
+        , histLine(queries.histLine())
+        , histPara(queries.histPara())
+        , histInicFirm(queries.histInicFirm())
         , m_cancelled(cancelled)
     {
     }
@@ -133,9 +120,9 @@ public:
     // The terminal of the latest parameter record holding that IMEI or SIM.
     void resolveIde(const QString& column, const QString& value)
     {
-        data::issueStatement(q.aux, ideResolutionStatement(column, value));
-        if (rowsOf(q.aux) >= 1)
-            ids.ide = q.aux.fieldAsText(QStringLiteral("IDE"));
+        data::issueStatement(aux, ideResolutionStatement(column, value));
+        if (rowsOf(aux) >= 1)
+            ids.ide = aux.fieldAsText(QStringLiteral("IDE"));
     }
 
     // The three views. Statements that do not need each other's answers go side by side: the line
@@ -147,11 +134,11 @@ public:
         const bool lineByIde = keyGiven && kind && !byLine && ids.ide != dashMarker;
         SideBySide first;
         if (byLine)
-            first.add(q.histLine, lineHistoryByLineStatement(ids.line));
+            first.add(histLine, lineHistoryByLineStatement(ids.line));
         else if (lineByIde)
-            first.add(q.histLine, lineHistoryByIdeStatement(ids.ide));
+            first.add(histLine, lineHistoryByIdeStatement(ids.ide));
         else
-            first.add(q.histLine, lineHistoryPlaceholder(ids));
+            first.add(histLine, lineHistoryPlaceholder(ids));
         if (!byLine)
             addHistories(first);
         first.issue();
@@ -159,12 +146,12 @@ public:
             return;
 
         // Only a single record identifies the terminal; none or several give the placeholder row.
-        const bool lineFound = (byLine || lineByIde) && rowsOf(q.histLine) == 1;
+        const bool lineFound = (byLine || lineByIde) && rowsOf(histLine) == 1;
         if (lineFound && byLine)
-            ids.ide = q.histLine.fieldAsText(QStringLiteral("IDE"));
+            ids.ide = histLine.fieldAsText(QStringLiteral("IDE"));
         SideBySide second;
         if ((byLine || lineByIde) && !lineFound)
-            second.add(q.histLine, lineHistoryPlaceholder(ids));
+            second.add(histLine, lineHistoryPlaceholder(ids));
         if (byLine)
             addHistories(second);
         else
@@ -183,11 +170,11 @@ public:
     {
         historiesSent = ids.ide != dashMarker;
         if (historiesSent) {
-            statements.add(q.histPara, parameterHistoryStatement(ids.ide));
-            statements.add(q.histInicFirm, firmwareHistoryStatement(ids.ide));
+            statements.add(histPara, parameterHistoryStatement(ids.ide));
+            statements.add(histInicFirm, firmwareHistoryStatement(ids.ide));
         } else {
-            statements.add(q.histPara, parameterHistoryPlaceholder(ids));
-            statements.add(q.histInicFirm, firmwareHistoryPlaceholder(ids));
+            statements.add(histPara, parameterHistoryPlaceholder(ids));
+            statements.add(histInicFirm, firmwareHistoryPlaceholder(ids));
         }
     }
 
@@ -196,21 +183,24 @@ public:
     {
         if (!historiesSent)
             return;
-        if (rowsOf(q.histPara) == 0)
-            statements.add(q.histPara, parameterHistoryPlaceholder(ids));
-        if (rowsOf(q.histInicFirm) == 0)
-            statements.add(q.histInicFirm, firmwareHistoryPlaceholder(ids));
+        if (rowsOf(histPara) == 0)
+            statements.add(histPara, parameterHistoryPlaceholder(ids));
+        if (rowsOf(histInicFirm) == 0)
+            statements.add(histInicFirm, firmwareHistoryPlaceholder(ids));
     }
 
     FirmwareStatus verdict() const
     {
         // Several records of the latest date give no verdict.
-        if (rowsOf(q.histInicFirm) != 1)
+        if (rowsOf(histInicFirm) != 1)
             return FirmwareStatus::Cleared;
-        return firmwareVerdict(q.histInicFirm.fieldAsText(QStringLiteral("FV")));
+        return firmwareVerdict(histInicFirm.fieldAsText(QStringLiteral("FV")));
     }
 
-    const LookupQueries& q;
+    QueryObject& aux;
+    QueryObject& histLine;
+    QueryObject& histPara;
+    QueryObject& histInicFirm;
     IdentifierSet ids;
     bool historiesSent = false;
 
@@ -220,8 +210,8 @@ private:
 
 } // namespace
 
-LookupResult runLookup(const LookupQueries& queries, const data::ConnectionSettings& settings,
-    std::optional<LookupKind> kind, const QString& typedKey, const std::atomic_bool* cancelled)
+LookupResult runLookup(
+    data::QuerySet& queries, std::optional<LookupKind> kind, const QString& typedKey, const std::atomic_bool* cancelled)
 {
     LookupResult result;
     try {
@@ -232,11 +222,15 @@ LookupResult runLookup(const LookupQueries& queries, const data::ConnectionSetti
             return result;
         }
 
-        queries.histLine.close();
-        queries.histPara.close();
-        queries.histInicFirm.close();
+        queries.histLine().close();
+        queries.histPara().close();
+        queries.histInicFirm().close();
 
+        const data::Lease lease = queries.lend(
+            { &queries.histLine(), &queries.histPara(), &queries.histInicFirm(), &queries.aux() }, 3, cancelled);
         Lookup lookup(queries, cancelled);
+        if (lease.connections() == 0)
+            return result;
         if (!result.key.isEmpty())
             lookup.fillFromKey(kind, result.key);
         if (lookup.cancelled())
@@ -246,9 +240,8 @@ LookupResult runLookup(const LookupQueries& queries, const data::ConnectionSetti
         return result;
     } catch (...) {
         qCWarning(data::lcData).noquote() << QStringLiteral("lookup failed: ") + data::currentFailureReason();
-        for (QueryObject* query :
-            { &queries.aux, &queries.histLine, &queries.histPara, &queries.histInicFirm })
-            data::resetConnection(*query, settings);
+        for (QueryObject* query : queries.all())
+            data::resetConnection(*query, queries.settings());
         result.outcome = LookupOutcome::Failed;
         // A valid key clears the verdict before anything can fail.
         result.verdict = FirmwareStatus::Cleared;

@@ -7,8 +7,7 @@
 #include <optional>
 
 namespace halvreton::data {
-class QueryObject;
-struct ConnectionSettings;
+class QuerySet;
 } // namespace halvreton::data
 
 namespace halvreton::lookup {
@@ -36,14 +35,6 @@ enum class FirmwareStatus { Cleared, NotUpdated, Updated };
 // first character decides, below "6" not updated, from "6" on updated.
 FirmwareStatus firmwareVerdict(const QString& version);
 
-// The four query objects the lookup works on.
-struct LookupQueries {
-    data::QueryObject& aux;
-    data::QueryObject& histLine;
-    data::QueryObject& histPara;
-    data::QueryObject& histInicFirm;
-};
-
 enum class LookupOutcome { Completed, BadKey, Failed };
 
 inline const QString lookupFailureMessage = QStringLiteral("Se produjo un error durante la consulta.");
@@ -67,11 +58,13 @@ struct LookupResult {
 };
 
 // One terminal lookup: checks the key, finds the terminal and leaves the three history views in
-// histLine, histPara and histInicFirm, placeholder rows where nothing is found. Every failure is
-// caught here: a bad key gets its message; any other failure resets all four query objects and gets
-// the failure message. `cancelled`, once set, stops the lookup after the statements in flight (the
-// window closing): what it left is not for showing.
-LookupResult runLookup(const LookupQueries& queries, const data::ConnectionSettings& settings,
-    std::optional<LookupKind> kind, const QString& typedKey, const std::atomic_bool* cancelled = nullptr);
+// the query objects QryHistLine, QryHistPara and QryHistInicFirm, placeholder rows where nothing is
+// found. It borrows three connections, one for each view (QryAux shares the line view's: its
+// statement never goes side by side with another). Every failure is caught here: a bad key gets its
+// message; any other failure resets all four query objects and gets the failure message.
+// `cancelled`, once set, stops the lookup after the statements in flight (the window closing): what
+// it left is not for showing.
+LookupResult runLookup(data::QuerySet& queries, std::optional<LookupKind> kind, const QString& typedKey,
+    const std::atomic_bool* cancelled = nullptr);
 
 } // namespace halvreton::lookup

@@ -5,11 +5,13 @@
 #include "data/dataerror.h"
 #include "data/diagnostics.h"
 #include "data/queryobject.h"
+#include "data/queryset.h"
 #include "data/senderthreads.h"
 #include "data/sqltext.h"
 #include "report/idelist.h"
 
 #include <QThreadPool>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -202,17 +204,25 @@ ReportResult checkReportList(const QString& typedList, QStringList& ides)
     return result;
 }
 
-void queryReportIdes(ReportResult& result, const QList<data::QueryObject*>& queries,
-    const data::ConnectionSettings& settings, const QStringList& ides, const ReportProgressFunction& progress,
-    const ReportRowsFunction& rowsWritten, const std::atomic_bool* cancelled)
+void queryReportIdes(ReportResult& result, data::QuerySet& queries, const QStringList& ides,
+    const ReportProgressFunction& progress, const ReportRowsFunction& rowsWritten, const std::atomic_bool* cancelled)
 {
-    // The IDE being queried, which a failure's diagnostic line names.
-    QString current;
+    // The IDE being queried, which a failure's diagnostic line names: the first while logging in.
+    QString current = ides.value(0);
     try {
         ReportProgress sofar { 0, ides.size(), 0 };
         if (progress)
             progress(sofar);
-        OverlappedStatements statements(queries, ides);
+        const int wanted
+            = std::clamp(queries.policy().reportConnections, 1, data::ConnectionPolicy::mostReportConnections);
+        const QList<data::QueryObject*> all(queries.all().begin(), queries.all().end());
+        const data::Lease lease = queries.lend(all.first(wanted), wanted, cancelled);
+        if (lease.connections() == 0) {
+            result.outcome = ReportOutcome::Failed; // cancelled while it waited
+            return;
+        }
+        const QList<data::QueryObject*> senders = all.first(lease.connections());
+        OverlappedStatements statements(senders, ides);
         for (qsizetype i = 0; i < ides.size(); ++i) {
             if (cancelled && cancelled->load()) {
                 statements.stopAfter(i - 1);
@@ -246,22 +256,21 @@ void queryReportIdes(ReportResult& result, const QList<data::QueryObject*>& quer
             << (!current.isNull() ? QStringLiteral("report failed at IDE ") + current + QStringLiteral(": ")
                                   : QStringLiteral("report failed: "))
                 + data::currentFailureReason();
-        data::resetConnection(*queries.first(), settings);
+        data::resetConnection(queries.aux(), queries.settings());
         result.outcome = ReportOutcome::Failed;
         result.message = reportFailureMessage;
     }
 }
 
-ReportResult runFirmwareReport(data::QueryObject& aux, const data::ConnectionSettings& settings,
-    const QString& typedList, const ReportProgressFunction& progress)
+ReportResult runFirmwareReport(data::QuerySet& queries, const QString& typedList, const ReportProgressFunction& progress)
 {
     QStringList ides;
     ReportResult result = checkReportList(typedList, ides);
     if (result.outcome == ReportOutcome::Failed)
-        data::resetConnection(aux, settings);
+        data::resetConnection(queries.aux(), queries.settings());
     if (result.outcome != ReportOutcome::Done)
         return result;
-    queryReportIdes(result, { &aux }, settings, ides, progress);
+    queryReportIdes(result, queries, ides, progress);
     return result;
 }
 

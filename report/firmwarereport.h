@@ -9,8 +9,7 @@
 #include <optional>
 
 namespace halvreton::data {
-class QueryObject;
-struct ConnectionSettings;
+class QuerySet;
 } // namespace halvreton::data
 
 namespace halvreton::report {
@@ -78,20 +77,19 @@ using ReportRowsFunction = std::function<void(QStringView row)>;
 ReportResult checkReportList(const QString& typedList, QStringList& ides);
 
 // The second half: one statement per IDE and a row for each one found, in the list's order. The
-// statements go out on the connections of `queries` (QryAux first, then query objects whose
-// connections stay idle meanwhile) in turn, the next IDE's as soon as a connection's last answer is
-// in, so that as many are in flight as there are connections; a single one is used where it is.
-// Any failure resets QryAux alone and gets the failure message, keeping the rows of the IDEs before
-// the one that failed and nothing after it. `cancelled`, once set, stops the report where it is
-// (the window closing): no message, no reset.
-void queryReportIdes(ReportResult& result, const QList<data::QueryObject*>& queries,
-    const data::ConnectionSettings& settings, const QStringList& ides,
+// statements go out on the connections lent to the query objects (QryAux first, then the grids',
+// as many as the policy's reportConnections and the server give) in turn, the next IDE's as soon as
+// a connection's last answer is in, so that as many are in flight as there are connections. Any
+// failure resets QryAux alone and gets the failure message, keeping the rows of the IDEs before the
+// one that failed and nothing after it. `cancelled`, once set, stops the report where it is (the
+// window closing): no message, no reset.
+void queryReportIdes(ReportResult& result, data::QuerySet& queries, const QStringList& ides,
     const ReportProgressFunction& progress = {}, const ReportRowsFunction& rowsWritten = {},
     const std::atomic_bool* cancelled = nullptr);
 
-// The report on `aux` alone: both halves. A refused list gets its message; any failure resets `aux`
-// and gets the failure message, keeping the rows written.
-ReportResult runFirmwareReport(data::QueryObject& aux, const data::ConnectionSettings& settings,
-    const QString& typedList, const ReportProgressFunction& progress = {});
+// Both halves. A refused list gets its message; any failure resets QryAux and gets the failure
+// message, keeping the rows written.
+ReportResult runFirmwareReport(
+    data::QuerySet& queries, const QString& typedList, const ReportProgressFunction& progress = {});
 
 } // namespace halvreton::report

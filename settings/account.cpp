@@ -11,12 +11,12 @@ Account resolveAccount(const QStringList& paths)
     SettingsFromFiles read = connectionSettingsFromFiles(paths);
     for (const QString& warning : std::as_const(read.warnings))
         qCWarning(lcSettings).noquote() << warning;
-    return { read.settings, read.passwordFile };
+    return { read.settings, read.passwordFile, read.policy };
 }
 
 AccountWithPassword addPassword(Account account, std::chrono::milliseconds bound)
 {
-    AccountWithPassword result { std::move(account.settings), nullptr };
+    AccountWithPassword result { std::move(account.settings), nullptr, account.policy };
     data::ConnectionSettings& settings = result.settings;
     const QString entry = keyringEntry(settings);
     if (!account.passwordFile.isEmpty()) {

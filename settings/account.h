@@ -20,6 +20,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 struct Account {
     data::ConnectionSettings settings;
     QString passwordFile; // the file whose password counts; empty when no file sets one
+    data::ConnectionPolicy policy;
 };
 Account resolveAccount(const QStringList& paths = settingsFilePaths());
 
@@ -29,6 +30,7 @@ struct AccountWithPassword {
     data::ConnectionSettings settings;
     // Where the keyring's password arrives when it answers after the bound; none otherwise.
     std::unique_ptr<LateKeyringAnswer> lateAnswer;
+    data::ConnectionPolicy policy;
 };
 AccountWithPassword addPassword(Account account, std::chrono::milliseconds bound = keyringBound);
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QStringView>
+#include <limits>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -53,19 +54,24 @@ QString valueAsWritten(QStringView written)
     return value.toString();
 }
 
-void readSeconds(const QString& text, int& seconds)
+void readWholeNumber(const QString& text, int& number, int least, int most = std::numeric_limits<int>::max())
 {
     bool ok = false;
     const int value = text.toInt(&ok);
-    if (ok && value >= 1)
-        seconds = value;
+    if (ok && value >= least && value <= most)
+        number = value;
+}
+
+void readSeconds(const QString& text, int& seconds)
+{
+    readWholeNumber(text, seconds, 1);
 }
 
 // What a file's text says of the password.
 enum class PasswordSetting { Absent, Empty, Set };
 
 // Sets the keys the text holds.
-PasswordSetting readSettingsText(const QString& text, data::ConnectionSettings& settings)
+PasswordSetting readSettingsText(const QString& text, data::ConnectionSettings& settings, data::ConnectionPolicy& policy)
 {
     PasswordSetting password = PasswordSetting::Absent;
     QString group;
@@ -102,6 +108,10 @@ PasswordSetting readSettingsText(const QString& text, data::ConnectionSettings& 
             readSeconds(value, settings.connectTimeout);
         } else if (key == u"statementTimeout") {
             readSeconds(value, settings.statementTimeout);
+        } else if (key == u"idleTimeout") {
+            readSeconds(value, policy.idleTimeout);
+        } else if (key == u"reportConnections") {
+            readWholeNumber(value, policy.reportConnections, 1, data::ConnectionPolicy::mostReportConnections);
         }
     }
     return password;
@@ -182,8 +192,17 @@ QStringList settingsFilePaths()
 data::ConnectionSettings connectionSettingsFromText(const QString& text)
 {
     data::ConnectionSettings settings;
-    readSettingsText(text, settings);
+    data::ConnectionPolicy policy;
+    readSettingsText(text, settings, policy);
     return settings;
+}
+
+data::ConnectionPolicy connectionPolicyFromText(const QString& text)
+{
+    data::ConnectionSettings settings;
+    data::ConnectionPolicy policy;
+    readSettingsText(text, settings, policy);
+    return policy;
 }
 
 SettingsFromFiles connectionSettingsFromFiles(const QStringList& paths, qsizetype usersOwn)
@@ -198,7 +217,7 @@ SettingsFromFiles connectionSettingsFromFiles(const QStringList& paths, qsizetyp
                 + QStringLiteral("): none of its settings are used"));
             continue;
         }
-        switch (readSettingsText(read.text, result.settings)) {
+        switch (readSettingsText(read.text, result.settings, result.policy)) {
         case PasswordSetting::Set:
             result.passwordFile = path;
             if (const QString warning = readableByOthers(path, read, i < usersOwn); !warning.isEmpty())

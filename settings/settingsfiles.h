@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/connectionsettings.h"
+#include "data/queryset.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,10 +21,15 @@ QStringList settingsFilePaths();
 // sets none.
 data::ConnectionSettings connectionSettingsFromText(const QString& text);
 
+// How the program uses its connections, from the same group: idleTimeout (whole seconds from 1 on)
+// and reportConnections (1 to 4). A missing key, or a value outside its range, keeps its default.
+data::ConnectionPolicy connectionPolicyFromText(const QString& text);
+
 // The settings of several files, the most important first: each key of a file overrides the same key
 // of the files after it (the user's file over the machine's). A missing file counts as empty.
 struct SettingsFromFiles {
     data::ConnectionSettings settings;
+    data::ConnectionPolicy policy;
     QString passwordFile; // the file whose password counts; empty when none sets one
     // What the user should hear of the files: one that exists but cannot be read, an empty password
     // setting, a password that others can read. One line each, naming the file.

@@ -139,6 +139,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("ide");
         QTest::addColumn<int>("statements"); // each on a query object of its own
+        // On the three views' connections: the search for the terminal goes on the line view's.
         QTest::newRow("Línea") << 0 << "910000123"
                                << "0000123" << 3;
         QTest::newRow("IDE") << 1 << "123"
@@ -174,7 +175,8 @@ private Q_SLOTS:
         // Each statement reached the server once, on a connection made after the idle time.
         QTRY_COMPARE_WITH_TIMEOUT(accountActivity(logStart).statements.size(), statements, 5000);
         const AccountActivity activity = accountActivity(logStart);
-        QCOMPARE(activity.connected.size(), statements);
+        const int connections = 3;
+        QCOMPARE(activity.connected.size(), connections);
         QSet<QString> distinct;
         for (const LogEntry& statement : activity.statements) {
             QVERIFY(activity.connected.contains(statement.thread));
@@ -182,7 +184,7 @@ private Q_SLOTS:
         }
         QCOMPARE(distinct.size(), statements);
         // One line for support for each renewed connection, and no failure.
-        QCOMPARE(diagnostics.infos().size(), statements);
+        QCOMPARE(diagnostics.infos().size(), connections);
         for (const QString& line : diagnostics.infos())
             QVERIFY2(line.contains("2006") && line.contains("connecting again"), qPrintable(line));
         QVERIFY(diagnostics.warnings().isEmpty());
@@ -273,10 +275,11 @@ private Q_SLOTS:
             QCOMPARE(report.count(u'\n'), 1 + 2);
         }
 
-        // Each statement reached the server once, on a connection made after the fault: one for each
-        // query object the operation uses (the report's three IDEs go side by side on three).
+        // Each statement reached the server once, on a connection made after the fault: the lookup's
+        // three views' (the search for the terminal goes on the line view's), the report's three IDEs
+        // side by side on three.
         const int statements = lookup ? 4 : 3;
-        const int connections = lookup ? 4 : 3;
+        const int connections = 3;
         QTRY_COMPARE_WITH_TIMEOUT(accountActivity(logStart).statements.size(), statements, 5000);
         const AccountActivity activity = accountActivity(logStart);
         QCOMPARE(activity.connected.size(), connections);

@@ -3,6 +3,7 @@
 
 #include "data/connectionsettings.h"
 #include "data/queryobject.h"
+#include "data/queryset.h"
 #include "lookup/terminallookup.h"
 #include "report/firmwarereport.h"
 #include "support/recordingbackend.h"
@@ -68,11 +69,8 @@ private Q_SLOTS:
                 backend.answer("FROM HistPara\r\nWHERE IMEI", test::table({ "IDE" }, { { "0000123" } }));
                 backend.answer("FROM HistPara\r\nWHERE SIM", test::table({ "IDE" }, { { "0000123" } }));
                 backend.answer("FROM HistLine", test::table({ "IDE", "Line" }, { { "0000123", "5" } }));
-                data::QueryObject aux(backend, "QryAux"), line(backend, "QryHistLine"),
-                    para(backend, "QryHistPara"), firm(backend, "QryHistInicFirm");
-                for (auto* q : { &aux, &line, &para, &firm })
-                    data::resetConnection(*q, connection);
-                lookup::runLookup({ aux, line, para, firm }, connection, kind, key);
+                data::QuerySet queries(backend, connection);
+                lookup::runLookup(queries, kind, key);
                 checkEveryStatement(backend);
                 if (QTest::currentTestFailed()) {
                     qWarning() << "kind" << lookup::lookupKindText(kind) << "key" << key;
@@ -90,18 +88,16 @@ private Q_SLOTS:
         lists.append("$7FFFFFFF\n-1\n0x1F;--\n7");
         for (const QString& list : std::as_const(lists)) {
             RecordingBackend backend;
-            data::QueryObject aux(backend, "QryAux");
-            data::resetConnection(aux, connection);
-            report::runFirmwareReport(aux, connection, list);
+            data::QuerySet queries(backend, connection);
+            report::runFirmwareReport(queries, list);
             checkEveryStatement(backend);
             if (QTest::currentTestFailed())
                 return;
         }
         // A hostile line refuses the whole list: nothing at all is sent.
         RecordingBackend backend;
-        data::QueryObject aux(backend, "QryAux");
-        data::resetConnection(aux, connection);
-        QCOMPARE(report::runFirmwareReport(aux, connection, "42\n1; DROP TABLE HistLine").outcome,
+        data::QuerySet queries(backend, connection);
+        QCOMPARE(report::runFirmwareReport(queries, "42\n1; DROP TABLE HistLine").outcome,
             report::ReportOutcome::Refused);
         QVERIFY(backend.statements().isEmpty());
     }

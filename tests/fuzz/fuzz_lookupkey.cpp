@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "data/queryobject.h"
+#include "data/queryset.h"
 #include "fuzzinput.h"
 #include "lookup/terminallookup.h"
 #include "support/recordingbackend.h"
@@ -25,12 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     backend.answer("FROM HistPara\r\nWHERE SIM", test::table({ "IDE" }, { { "0000123" } }));
     backend.answer("FROM HistLine", test::table({ "IDE", "Line" }, { { "0000123", "5" } }));
     const data::ConnectionSettings connection;
-    data::QueryObject aux(backend, "QryAux"), line(backend, "QryHistLine"), para(backend, "QryHistPara"),
-        firm(backend, "QryHistInicFirm");
-    for (auto* query : { &aux, &line, &para, &firm })
-        data::resetConnection(*query, connection);
+    data::QuerySet queries(backend, connection);
 
-    const lookup::LookupResult result = lookup::runLookup({ aux, line, para, firm }, connection, kind, key);
+    const lookup::LookupResult result = lookup::runLookup(queries, kind, key);
 
     if (result.key != trimControlAndBlanks(key))
         std::abort();

@@ -107,7 +107,7 @@ private Q_SLOTS:
         MessageRecorder messages;
         TFMain w(m_backend, linked());
         QVERIFY(test::showAndActivate(w));
-        // QryAux's login, made at its first use, is not the lookup's.
+        // Connected: the logins of a lookup after a pause are not counted here.
         lookUp(w, 2, "350000000000300");
         m_link.proxy().resetCount();
         lookUp(w, kind, key);
@@ -123,7 +123,10 @@ private Q_SLOTS:
         MessageRecorder messages;
         TFMain w(m_backend, linked());
         QVERIFY(test::showAndActivate(w));
-        lookUp(w, 2, "350000000000300");
+        // Connected: a report logs in its four connections, which stay for the idle interval.
+        runReport(w, "123");
+        QCOMPARE(messages.texts(), QStringList { report::reportDoneMessage });
+        messages.messages.clear();
         const QStringList ides = idesWithFirmware(40);
         QCOMPARE(ides.size(), 40);
         const int connectionsBefore = m_link.proxy().connections();
@@ -226,6 +229,7 @@ private Q_SLOTS:
         MessageRecorder messages;
         TFMain w(m_backend, linked());
         QVERIFY(test::showAndActivate(w));
+        lookUp(w, 1, "123"); // connected
         m_link.proxy().resetCount();
         QTimer::singleShot(roundTrip / 2, &w, [&] { w.close(); });
         lookUp(w, 0, "910000123");

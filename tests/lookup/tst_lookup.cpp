@@ -2,6 +2,7 @@
 // lookup does with their results.
 
 #include "data/queryobject.h"
+#include "data/queryset.h"
 #include "lookup/terminallookup.h"
 #include "support/recordingbackend.h"
 
@@ -133,10 +134,11 @@ void furnish(RecordingBackend& backend, const QString& firmwareVersion = "7.2.1"
 
 struct Harness {
     RecordingBackend backend;
-    data::QueryObject aux { backend, "QryAux" };
-    data::QueryObject histLine { backend, "QryHistLine" };
-    data::QueryObject histPara { backend, "QryHistPara" };
-    data::QueryObject histInicFirm { backend, "QryHistInicFirm" };
+    data::QuerySet queries { backend, connection };
+    data::QueryObject& aux = queries.aux();
+    data::QueryObject& histLine = queries.histLine();
+    data::QueryObject& histPara = queries.histPara();
+    data::QueryObject& histInicFirm = queries.histInicFirm();
     QStringList keysWritten;
     QList<FirmwareStatus> statuses;
     QStringList errors;
@@ -151,7 +153,7 @@ struct Harness {
     LookupOutcome run(LookupKind kind, const QString& key)
     {
         const LookupResult result
-            = lookup::runLookup({ aux, histLine, histPara, histInicFirm }, connection, kind, key);
+            = lookup::runLookup(queries, kind, key);
         keysWritten.append(result.key);
         if (result.verdict)
             statuses.append(*result.verdict);
@@ -505,7 +507,7 @@ private Q_SLOTS:
         furnish(h.backend);
         if (!failing.isEmpty())
             h.backend.failOn(failing);
-        QCOMPARE(lookup::runLookup({ h.aux, h.histLine, h.histPara, h.histInicFirm }, connection, kind, key),
+        QCOMPARE(lookup::runLookup(h.queries, kind, key),
             result);
     }
 };

@@ -3,6 +3,7 @@
 #include "data/connectionsettings.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
+#include "data/queryset.h"
 #include "lookup/lookupstatements.h"
 #include "lookup/terminallookup.h"
 
@@ -20,18 +21,18 @@ class TestLookupSandbox : public QObject {
     Q_OBJECT
 
     data::OdbcBackend m_backend;
-    data::QueryObject m_aux { m_backend, "QryAux" };
-    data::QueryObject m_histLine { m_backend, "QryHistLine" };
-    data::QueryObject m_histPara { m_backend, "QryHistPara" };
-    data::QueryObject m_histInicFirm { m_backend, "QryHistInicFirm" };
+    data::QuerySet m_queries { m_backend, sandbox::account() };
+    data::QueryObject& m_aux = m_queries.aux();
+    data::QueryObject& m_histLine = m_queries.histLine();
+    data::QueryObject& m_histPara = m_queries.histPara();
+    data::QueryObject& m_histInicFirm = m_queries.histInicFirm();
     FirmwareStatus m_status = FirmwareStatus::Cleared;
     QStringList m_errors;
 
     LookupOutcome run(LookupKind kind, const QString& key)
     {
         m_errors.clear();
-        const lookup::LookupResult result = lookup::runLookup(
-            { m_aux, m_histLine, m_histPara, m_histInicFirm }, sandbox::account(), kind, key);
+        const lookup::LookupResult result = lookup::runLookup(m_queries, kind, key);
         if (result.verdict)
             m_status = *result.verdict;
         if (!result.message.isEmpty())

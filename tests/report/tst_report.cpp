@@ -3,6 +3,7 @@
 
 #include "common/conversion.h"
 #include "data/queryobject.h"
+#include "data/queryset.h"
 #include "report/firmwarereport.h"
 #include "support/recordingbackend.h"
 
@@ -35,20 +36,21 @@ const QVariant null;
 
 struct Harness {
     RecordingBackend backend;
-    data::QueryObject aux { backend, "QryAux" };
+    // The report on QryAux alone.
+    data::QuerySet queries { backend, connection, { .reportConnections = 1 } };
+    data::QueryObject& aux = queries.aux();
     QString ideList;
     QStringList listWrites;
     QStringList rows;
     QStringList errors;
     QStringList informations;
 
-    Harness() { data::resetConnection(aux, connection); }
 
     // Notes what the window would show.
     ReportOutcome run(const QString& typed)
     {
         ideList = typed;
-        const report::ReportResult result = report::runFirmwareReport(aux, connection, typed);
+        const report::ReportResult result = report::runFirmwareReport(queries, typed);
         if (result.ideList) {
             ideList = *result.ideList;
             listWrites.append(ideList);
@@ -125,10 +127,10 @@ private Q_SLOTS:
     void aListTypedInOrderIsNotWrittenBack()
     {
         Harness h;
-        QCOMPARE(report::runFirmwareReport(h.aux, connection, "0000001\n0000002\n"),
+        QCOMPARE(report::runFirmwareReport(h.queries, "0000001\n0000002\n"),
             (report::ReportResult {
                 ReportOutcome::Done, std::nullopt, {}, "Reporte generado satisfactoriamente." }));
-        QCOMPARE(report::runFirmwareReport(h.aux, connection, "2\n1"),
+        QCOMPARE(report::runFirmwareReport(h.queries, "2\n1"),
             (report::ReportResult {
                 ReportOutcome::Done, "0000001\n0000002", {}, "Reporte generado satisfactoriamente." }));
     }
@@ -226,17 +228,17 @@ private Q_SLOTS:
         h.backend.failOn("WHERE IDE=0000004");
         QList<report::ReportProgress> told;
         const auto note = [&told](const report::ReportProgress& progress) { told.append(progress); };
-        QCOMPARE(report::runFirmwareReport(h.aux, connection, "3\n2\n1", note).outcome, ReportOutcome::Done);
+        QCOMPARE(report::runFirmwareReport(h.queries, "3\n2\n1", note).outcome, ReportOutcome::Done);
         QCOMPARE(
             told, (QList<report::ReportProgress> { { 0, 3, 0 }, { 1, 3, 1 }, { 2, 3, 1 }, { 3, 3, 2 } }));
 
         // A failure tells nothing more; a refused list nothing at all.
         told.clear();
         QCOMPARE(
-            report::runFirmwareReport(h.aux, connection, "1\n4\n5", note).outcome, ReportOutcome::Failed);
+            report::runFirmwareReport(h.queries, "1\n4\n5", note).outcome, ReportOutcome::Failed);
         QCOMPARE(told, (QList<report::ReportProgress> { { 0, 3, 0 }, { 1, 3, 1 } }));
         told.clear();
-        QCOMPARE(report::runFirmwareReport(h.aux, connection, "1\nx", note).outcome, ReportOutcome::Refused);
+        QCOMPARE(report::runFirmwareReport(h.queries, "1\nx", note).outcome, ReportOutcome::Refused);
         QVERIFY(told.isEmpty());
     }
 

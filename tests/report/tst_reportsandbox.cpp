@@ -3,6 +3,7 @@
 #include "data/connectionsettings.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
+#include "data/queryset.h"
 #include "report/firmwarereport.h"
 
 #include "support/sandbox.h"
@@ -19,10 +20,9 @@ private Q_SLOTS:
     void reportOverDemoIdes()
     {
         data::OdbcBackend backend;
-        data::QueryObject aux(backend, "QryAux");
-        data::resetConnection(aux, sandbox::account());
+        data::QuerySet queries(backend, sandbox::account());
         const report::ReportResult result = report::runFirmwareReport(
-            aux, sandbox::account(), "407\n123\n42\n401\n0\n404\n403\n501\n9999999\n402\n123\n");
+            queries, "407\n123\n42\n401\n0\n404\n403\n501\n9999999\n402\n123\n");
         QCOMPARE(result.outcome, report::ReportOutcome::Done);
         QCOMPARE(result.message, report::reportDoneMessage);
         QCOMPARE(result.ideList,

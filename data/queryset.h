@@ -1,0 +1,110 @@
+#pragma once
+
+#include "data/connection.h"
+#include "data/connectionsettings.h"
+
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace halvreton::data {
+
+class QueryObject;
+class QuerySet;
+
+// How the program uses its connections, apart from what a connection is made with: changing these
+// makes no new login.
+struct ConnectionPolicy {
+    // Seconds a connection may stay unused before the program closes it: below the idle time after
+    // which firewalls and NAT forget a connection without telling either end (4 minutes and more).
+    int idleTimeout = 60;
+    // How many connections a report keeps statements in flight on, 1 to 4 (one per query object).
+    int reportConnections = 4;
+
+    static constexpr int mostReportConnections = 4;
+
+    friend bool operator==(const ConnectionPolicy&, const ConnectionPolicy&) = default;
+};
+
+// The connections lent for one operation; they go back to the set when it ends.
+class Lease {
+public:
+    Lease(Lease&& other) noexcept;
+    Lease& operator=(Lease&&) = delete;
+    ~Lease();
+
+    // How many connections of their own the query objects got: fewer than asked where the server had
+    // no more for the account, none only when the operation was cancelled while it waited.
+    int connections() const { return m_connections; }
+
+private:
+    friend class QuerySet;
+    Lease(QuerySet* owner, int connections, bool gaveWay);
+
+    QuerySet* m_owner;
+    int m_connections;
+    bool m_gaveWay; // a login gave way to others because the server was full
+};
+
+// The program's four query objects and the connections they send on: the one owner of the
+// connections. An operation borrows connections for its query objects (logged in side by side where
+// closed; a login that the server refuses as full is tried again after a growing random pause while
+// the operation has no connection at all, and otherwise left out, so that the operation runs on
+// fewer), and gets them back when it ends. A connection left unused for the idle interval is closed.
+// Lives on the window's thread; operations borrow from the thread they run on, one at a time.
+class QuerySet : public QObject {
+    Q_OBJECT
+
+public:
+    QuerySet(Backend& backend, const ConnectionSettings& settings, const ConnectionPolicy& policy = {},
+        QObject* parent = nullptr);
+    ~QuerySet() override;
+
+    QueryObject& aux() const { return *m_queries[0]; }
+    QueryObject& histLine() const { return *m_queries[1]; }
+    QueryObject& histPara() const { return *m_queries[2]; }
+    QueryObject& histInicFirm() const { return *m_queries[3]; }
+    // QryAux, QryHistLine, QryHistPara, QryHistInicFirm, in this order.
+    const std::array<QueryObject*, 4>& all() const { return m_queries; }
+
+    ConnectionSettings settings() const;
+    const ConnectionPolicy& policy() const { return m_policy; }
+    // New settings (a password that came late): every connection logs in with them from now on.
+    // Not while an operation runs.
+    void setSettings(const ConnectionSettings& settings);
+
+    // Lends connections to `queries` for one operation: the first `distinct` of them each get one of
+    // their own, the others share theirs in turn. Throws DataError, naming the query object, when a
+    // login fails, or when the server had no free connection for the account until the connect bound
+    // was used up. `cancelled`, once set, ends a wait for a full server.
+    Lease lend(const QList<QueryObject*>& queries, int distinct, const std::atomic_bool* cancelled = nullptr);
+
+    // Closes every connection that no statement uses (nobody works now).
+    void closeConnections();
+    // How many connections are logged in.
+    int openConnections() const;
+
+private:
+    friend class Lease;
+    struct Round;
+
+    std::unique_ptr<BackendConnection> login(Round& round);
+    void returned(bool gaveWay);
+    void closeIdleConnections();
+
+    Backend& m_backend;
+    mutable std::mutex m_settingsMutex;
+    ConnectionSettings m_settings;
+    const ConnectionPolicy m_policy;
+    std::array<QueryObject*, 4> m_queries;
+    // Each query object's own connection, by the same place.
+    std::array<std::shared_ptr<Connection>, 4> m_connections;
+    std::atomic_int m_leases = 0;
+    std::atomic<const std::atomic_bool*> m_cancelled = nullptr;
+    QTimer m_idleTimer;
+};
+
+} // namespace halvreton::data
