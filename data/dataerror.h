@@ -22,7 +22,8 @@ public:
 };
 
 // The server refused a login because it had no free connection: none at all (MariaDB's 1040, SQLSTATE
-// 08004) or none for the account (1203, its max_user_connections). Another login may get one later.
+// 08004) or none for the account (1203 and 1226, its max_user_connections). Another login may get one
+// later.
 class ServerFull : public DataError {
 public:
     using DataError::DataError;

@@ -1,7 +1,6 @@
 #include "data/odbcbackend.h"
 
 #include "common/wipe.h"
-
 #include "data/dataerror.h"
 
 #include <QRegularExpression>
@@ -76,19 +75,28 @@ SQLINTEGER firstNativeError(SQLSMALLINT handleType, SQLHANDLE handle)
 }
 
 // Whether the server refused a login for want of a free connection: for everyone (1040, which MariaDB
-// and MySQL send with SQLSTATE 08004) or for the account (1203).
+// and MySQL send with SQLSTATE 08004), for every account (1203, the server's max_user_connections) or
+// for this account (1226 naming max_user_connections; the same code for its hourly limits, which do
+// not pass within a wait).
 bool refusedAsFull(SQLHDBC connection)
 {
     constexpr SQLINTEGER tooManyConnections = 1040;
     constexpr SQLINTEGER tooManyUserConnections = 1203;
+    constexpr SQLINTEGER userLimitReached = 1226;
     for (SQLSMALLINT record = 1;; ++record) {
         SQLCHAR state[6] = {};
+        SQLCHAR message[1024] = {};
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
-        if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_DBC, connection, record, state, &native, nullptr, 0, &length)))
+        if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_DBC, connection, record, state, &native, message,
+                SQLSMALLINT(sizeof message), &length)))
             return false;
         if (native == tooManyConnections || native == tooManyUserConnections
             || std::string_view(reinterpret_cast<const char*>(state)) == "08004")
+            return true;
+        if (native == userLimitReached
+            && std::string_view(reinterpret_cast<const char*>(message)).find("max_user_connections")
+                != std::string_view::npos)
             return true;
     }
 }

@@ -26,7 +26,8 @@ constexpr auto longestPause = 2000ms;
 std::chrono::milliseconds randomPause(std::chrono::milliseconds base)
 {
     // Between half and one and a half times the base.
-    return base / 2 + std::chrono::milliseconds(QRandomGenerator::global()->bounded(qint64(base.count()) + 1));
+    return base / 2
+        + std::chrono::milliseconds(QRandomGenerator::global()->bounded(qint64(base.count()) + 1));
 }
 
 } // namespace
@@ -193,8 +194,8 @@ Lease QuerySet::lend(const QList<QueryObject*>& queries, int distinct, const std
                 logins[i] = login(round);
             } catch (const DataError& failure) {
                 // Which query object's connection, for the diagnostic line.
-                failures[i] = std::make_exception_ptr(
-                    DataError(queries.at(qsizetype(i))->objectName() + QStringLiteral(": ") + failure.message()));
+                failures[i] = std::make_exception_ptr(DataError(
+                    queries.at(qsizetype(i))->objectName() + QStringLiteral(": ") + failure.message()));
             } catch (...) {
                 failures[i] = std::current_exception();
             }

@@ -210,8 +210,8 @@ private:
 
 } // namespace
 
-LookupResult runLookup(
-    data::QuerySet& queries, std::optional<LookupKind> kind, const QString& typedKey, const std::atomic_bool* cancelled)
+LookupResult runLookup(data::QuerySet& queries, std::optional<LookupKind> kind, const QString& typedKey,
+    const std::atomic_bool* cancelled)
 {
     LookupResult result;
     try {
@@ -227,7 +227,8 @@ LookupResult runLookup(
         queries.histInicFirm().close();
 
         const data::Lease lease = queries.lend(
-            { &queries.histLine(), &queries.histPara(), &queries.histInicFirm(), &queries.aux() }, 3, cancelled);
+            { &queries.histLine(), &queries.histPara(), &queries.histInicFirm(), &queries.aux() }, 3,
+            cancelled);
         Lookup lookup(queries, cancelled);
         if (lease.connections() == 0)
             return result;

@@ -205,7 +205,8 @@ ReportResult checkReportList(const QString& typedList, QStringList& ides)
 }
 
 void queryReportIdes(ReportResult& result, data::QuerySet& queries, const QStringList& ides,
-    const ReportProgressFunction& progress, const ReportRowsFunction& rowsWritten, const std::atomic_bool* cancelled)
+    const ReportProgressFunction& progress, const ReportRowsFunction& rowsWritten,
+    const std::atomic_bool* cancelled)
 {
     // The IDE being queried, which a failure's diagnostic line names: the first while logging in.
     QString current = ides.value(0);
@@ -213,8 +214,10 @@ void queryReportIdes(ReportResult& result, data::QuerySet& queries, const QStrin
         ReportProgress sofar { 0, ides.size(), 0 };
         if (progress)
             progress(sofar);
+        // No more connections than IDEs: each would log in for nothing.
         const int wanted
-            = std::clamp(queries.policy().reportConnections, 1, data::ConnectionPolicy::mostReportConnections);
+            = std::clamp(int(std::min<qsizetype>(queries.policy().reportConnections, ides.size())), 1,
+                data::ConnectionPolicy::mostReportConnections);
         const QList<data::QueryObject*> all(queries.all().begin(), queries.all().end());
         const data::Lease lease = queries.lend(all.first(wanted), wanted, cancelled);
         if (lease.connections() == 0) {
@@ -262,7 +265,8 @@ void queryReportIdes(ReportResult& result, data::QuerySet& queries, const QStrin
     }
 }
 
-ReportResult runFirmwareReport(data::QuerySet& queries, const QString& typedList, const ReportProgressFunction& progress)
+ReportResult runFirmwareReport(
+    data::QuerySet& queries, const QString& typedList, const ReportProgressFunction& progress)
 {
     QStringList ides;
     ReportResult result = checkReportList(typedList, ides);

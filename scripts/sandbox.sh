@@ -82,6 +82,8 @@ innodb-buffer-pool-size=512M
 innodb-log-file-size=256M
 innodb-flush-log-at-trx-commit=2
 max-connections=200
+# A limit per account that the tests can lower while the server runs (one of 0 at start-up is fixed).
+max-user-connections=10000
 CNF
 
     local driver

@@ -71,7 +71,8 @@ void readSeconds(const QString& text, int& seconds)
 enum class PasswordSetting { Absent, Empty, Set };
 
 // Sets the keys the text holds.
-PasswordSetting readSettingsText(const QString& text, data::ConnectionSettings& settings, data::ConnectionPolicy& policy)
+PasswordSetting readSettingsText(
+    const QString& text, data::ConnectionSettings& settings, data::ConnectionPolicy& policy)
 {
     PasswordSetting password = PasswordSetting::Absent;
     QString group;
@@ -111,7 +112,8 @@ PasswordSetting readSettingsText(const QString& text, data::ConnectionSettings& 
         } else if (key == u"idleTimeout") {
             readSeconds(value, policy.idleTimeout);
         } else if (key == u"reportConnections") {
-            readWholeNumber(value, policy.reportConnections, 1, data::ConnectionPolicy::mostReportConnections);
+            readWholeNumber(
+                value, policy.reportConnections, 1, data::ConnectionPolicy::mostReportConnections);
         }
     }
     return password;

@@ -9,6 +9,7 @@
 #include "data/connectionsettings.h"
 #include "data/odbcbackend.h"
 #include "data/queryobject.h"
+#include "data/queryset.h"
 #include "data/resulttablemodel.h"
 #include "report/firmwarereport.h"
 #include "support/diagnosticrecorder.h"
@@ -29,6 +30,7 @@
 #include <utility>
 
 using namespace halvreton;
+using namespace std::chrono_literals;
 using test::DiagnosticRecorder;
 using test::lookUp;
 using test::MessageRecorder;
@@ -128,6 +130,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        m_relay->forgetIdleConnectionsSilently(0ms);
         QVERIFY(sandbox::start());
         sandbox::rootQuery(QStringLiteral("SET GLOBAL wait_timeout=") + m_waitTimeout);
         sandbox::rootQuery(QStringLiteral("RENAME TABLE orvik.HistInicFirmAparte TO orvik.HistInicFirm"));
@@ -297,6 +300,67 @@ private Q_SLOTS:
             qInfo("%s", qPrintable(line)); // which way it was, in the test's log
         }
         QVERIFY(diagnostics.warnings().isEmpty());
+    }
+
+    // The program closes a connection left unused for its idle interval, before the server or a
+    // firewall does; the next lookup logs in afresh, without a box and without finding anything dropped.
+    void theProgramClosesAConnectionLeftIdle()
+    {
+        data::OdbcBackend backend;
+        MessageRecorder messages;
+        TFMain w(backend, sandbox::account(), data::ConnectionPolicy { .idleTimeout = 1 });
+        QVERIFY(test::showAndActivate(w));
+        lookUp(w, 2, "350000000000300");
+        QCOMPARE(sandbox::accountConnections(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(sandbox::accountConnections(), 0, 5000);
+
+        DiagnosticRecorder diagnostics;
+        lookUp(w, 2, "350000000000300");
+        QCOMPARE(messages.texts(), QStringList());
+        QCOMPARE(w.DataSourHistLine->index(0, 0).data().toString(), "0000302");
+        QCOMPARE(w.DataSourHistInicFirm->rowCount(), 1);
+        QVERIFY(diagnostics.infos().isEmpty());
+        QVERIFY(diagnostics.warnings().isEmpty());
+    }
+
+    // A firewall between the desktop and the server forgets a connection idle for two seconds here
+    // (minutes in the field) without telling either end. A program that closes its connections
+    // first never uses a forgotten one; one that kept it would wait the statement's bound (2 s here,
+    // 30 s by default) and show its box.
+    void aConnectionAFirewallForgetsIsNeverUsed_data()
+    {
+        QTest::addColumn<int>("idleTimeout");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("closed by the program first") << 1 << QStringList();
+        QTest::newRow("kept past the firewall's idle time") << 600 << QStringList { lookupFailed };
+    }
+    void aConnectionAFirewallForgetsIsNeverUsed()
+    {
+        QFETCH(int, idleTimeout);
+        QFETCH(QStringList, boxes);
+        data::ConnectionSettings settings = sandbox::account();
+        settings.dataSource = relayDataSource;
+        settings.statementTimeout = 2;
+        m_relay->forgetIdleConnectionsSilently(2s);
+        data::OdbcBackend backend;
+        MessageRecorder messages;
+        TFMain w(backend, settings, data::ConnectionPolicy { .idleTimeout = idleTimeout });
+        QVERIFY(test::showAndActivate(w));
+        lookUp(w, 1, "123");
+        QCOMPARE(messages.texts(), QStringList());
+        QTest::qWait(3500);
+
+        DiagnosticRecorder diagnostics;
+        lookUp(w, 1, "123");
+        QCOMPARE(messages.texts(), boxes);
+        if (boxes.isEmpty()) {
+            QCOMPARE(w.DataSourHistLine->index(0, 0).data().toString(), "0000123");
+            QVERIFY(diagnostics.warnings().isEmpty());
+        } else {
+            QCOMPARE(diagnostics.warnings().size(), 1);
+            QVERIFY2(diagnostics.warnings().first().contains("] 2013 "),
+                qPrintable(diagnostics.warnings().first()));
+        }
     }
 
     // Connecting again is tried once, and its failure takes the usual way: the box, at once.

@@ -117,17 +117,26 @@ log_size=$(stat -c %s "$sandbox/general.log")
 PATH=$root/usr/bin:$PATH ODBCSYSINI=$work/odbc ODBCINI=$work/odbc/odbc.ini XDG_CONFIG_HOME=$work/config \
     QT_QPA_PLATFORM=offscreen $command >"$work/program.log" 2>&1 &
 program_pid=$!
-connected=0
+# The start-up lookup reaches the server, and the program then holds no connection: nobody works yet.
+startup_sent() { tail -c +$((log_size + 1)) "$sandbox/general.log" | grep -q 'SELECT "-" AS IDE, "-" AS Line'; }
+started=0
 for _ in $(seq 100); do
-    if [ "$(account_connections)" -ge $((before + 3)) ]; then
-        connected=1
+    if startup_sent; then
+        started=1
         break
     fi
     sleep 0.1
 done
-check "the program holds its three start-up connections" test "$connected" = 1
-check "the start-up lookup reached the server" \
-    grep -q 'SELECT "-" AS IDE, "-" AS Line' <(tail -c +$((log_size + 1)) "$sandbox/general.log")
+check "the start-up lookup reached the server" test "$started" = 1
+released=0
+for _ in $(seq 50); do
+    if [ "$(account_connections)" -le "$before" ]; then
+        released=1
+        break
+    fi
+    sleep 0.1
+done
+check "the program holds no connection once started" test "$released" = 1
 check "the program is still running" kill -0 "$program_pid"
 
 if [ "$failures" != 0 ]; then

@@ -93,6 +93,12 @@ void ForgetfulRelay::forgetConnections()
     }
 }
 
+void ForgetfulRelay::forgetIdleConnectionsSilently(std::chrono::milliseconds idle)
+{
+    std::lock_guard lock(m_mutex);
+    m_silentAfter = idle;
+}
+
 void ForgetfulRelay::relayLoop()
 {
     for (;;) {
@@ -124,6 +130,12 @@ void ForgetfulRelay::relayLoop()
                 reset(relayed.client);
                 continue;
             }
+            if (m_silentAfter.count() > 0 && relayed.server >= 0
+                && now - relayed.lastActive >= m_silentAfter) {
+                ::close(relayed.server);
+                relayed.server = -1;
+                relayed.silent = true;
+            }
             kept.push_back(relayed);
         }
         kept.insert(
@@ -153,6 +165,14 @@ bool ForgetfulRelay::pass(Relayed& relayed, bool fromClient)
     char buffer[65536];
     const ssize_t size = ::recv(fromClient ? relayed.client : relayed.server, buffer, sizeof buffer, 0);
     const bool ended = size <= 0;
+    relayed.lastActive = std::chrono::steady_clock::now();
+    if (fromClient && relayed.silent) {
+        // Forgotten without a word: nothing goes anywhere, nothing comes back.
+        if (!ended)
+            return true;
+        ::close(relayed.client);
+        return false;
+    }
     if (fromClient && relayed.server < 0) {
         // A forgotten connection: what the client sends goes nowhere, and a reset comes back.
         if (relayed.resetAt == std::chrono::steady_clock::time_point {})

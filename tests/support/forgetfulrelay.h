@@ -22,12 +22,18 @@ public:
     // Every connection relayed so far is forgotten: its server side closes now, and its client side
     // is reset a round trip after the client's next bytes. Connections made later are relayed as usual.
     void forgetConnections();
+    // From now on a connection idle for `idle` is forgotten without a word, as a stateful firewall or
+    // NAT forgets one after its idle time: its server side closes, and what its client sends later
+    // goes nowhere, with neither an answer nor a reset.
+    void forgetIdleConnectionsSilently(std::chrono::milliseconds idle);
 
 private:
     struct Relayed {
         int client;
         int server; // -1 once forgotten
         std::chrono::steady_clock::time_point resetAt {}; // once the client spoke after the forgetting
+        std::chrono::steady_clock::time_point lastActive = std::chrono::steady_clock::now();
+        bool silent = false; // forgotten without a word
     };
 
     void relayLoop();
@@ -39,6 +45,7 @@ private:
     int m_socket = -1;
     int m_port = 0;
     bool m_stopping = false;
+    std::chrono::milliseconds m_silentAfter { 0 }; // none while 0
     std::vector<Relayed> m_relayed;
     std::mutex m_mutex; // guards m_relayed and m_stopping: the test's thread forgets, the relay's passes
     std::thread m_thread;

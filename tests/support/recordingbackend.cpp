@@ -51,7 +51,15 @@ std::unique_ptr<data::BackendConnection> RecordingBackend::connect(const data::C
     m_settings.append(settings);
     if (m_refuseConnections)
         throw data::DataError(QStringLiteral("connection refused"));
+    if (m_liveConnections >= m_mostConnections)
+        throw data::ServerFull(QStringLiteral("[08004] 1040 Too many connections"));
     return std::make_unique<RecordingConnection>(*this, ++m_connectCount);
+}
+
+void RecordingBackend::limitConnections(int most)
+{
+    const std::lock_guard lock(m_mutex);
+    m_mostConnections = most;
 }
 
 QStringList RecordingBackend::texts() const

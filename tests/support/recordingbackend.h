@@ -5,6 +5,7 @@
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <mutex>
 
 namespace halvreton::test {
@@ -26,6 +27,8 @@ public:
     // The statements whose text contains `fragment` fail, from the `skip`+1-th such statement on.
     void failOn(const QString& fragment, int skip = 0);
     void refuseConnections(bool refuse) { m_refuseConnections = refuse; }
+    // A server with room for `most` connections: a login beyond them is refused as full (1040).
+    void limitConnections(int most);
     // Every connection made so far is closed by the server, as after its wait_timeout: its next
     // statement fails at once with ConnectionGone, without reaching the server.
     void closeConnections() { m_closedUpTo = m_connectCount; }
@@ -52,6 +55,7 @@ private:
     int m_connectCount = 0;
     int m_liveConnections = 0;
     int m_closedUpTo = 0; // connections with serial numbers up to this one are closed
+    int m_mostConnections = std::numeric_limits<int>::max();
     std::recursive_mutex m_mutex; // the connections' statements and counts
 };
 
