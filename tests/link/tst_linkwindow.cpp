@@ -116,6 +116,38 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), w.EdtItem);
     }
 
+    // After a pause (here: right after start-up, which keeps no connection) a lookup logs in its three
+    // connections side by side before its statements: one login's round trips on top of those it
+    // waits for when connected.
+    void aLookupAfterAPauseLogsInSideBySide_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("connectedRoundTrips");
+        QTest::newRow("IDE") << 1 << "123" << 1;
+        QTest::newRow("Línea") << 0 << "910000123" << 2;
+        QTest::newRow("IMEI") << 2 << "350000000000300" << 2;
+    }
+    void aLookupAfterAPauseLogsInSideBySide()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, key);
+        QFETCH(int, connectedRoundTrips);
+        m_link.proxy().resetCount();
+        const int login = [&] {
+            const auto connection = m_backend.connect(linked());
+            return m_link.proxy().roundTrips();
+        }();
+        MessageRecorder messages;
+        TFMain w(m_backend, linked());
+        QVERIFY(test::showAndActivate(w));
+        m_link.proxy().resetCount();
+        lookUp(w, kind, key);
+        QCOMPARE(messages.texts(), QStringList());
+        qInfo("after a pause: %d round trips (a login %d)", m_link.proxy().roundTrips(), login);
+        QVERIFY(m_link.proxy().roundTrips() <= login + connectedRoundTrips);
+    }
+
     // Four IDEs in flight at once, one on each connection the program holds: a quarter of the round
     // trips of one statement after another.
     void aReportKeepsFourStatementsInFlight()
@@ -123,8 +155,9 @@ private Q_SLOTS:
         MessageRecorder messages;
         TFMain w(m_backend, linked());
         QVERIFY(test::showAndActivate(w));
-        // Connected: a report logs in its four connections, which stay for the idle interval.
-        runReport(w, "123");
+        // Connected: a report of four IDEs or more logs in four connections, which stay for the idle
+        // interval.
+        runReport(w, "123\n401\n42\n0");
         QCOMPARE(messages.texts(), QStringList { report::reportDoneMessage });
         messages.messages.clear();
         const QStringList ides = idesWithFirmware(40);
