@@ -1,16 +1,18 @@
-// halvreton-bench [--lookups N] [--rounds N] [--memory-rows N]
-//                 [--only lookups|reports|idelist|startup|memory|link]
+// halvreton-bench [--lookups N] [--rounds N] [--memory-rows N] [--desktops N]
+//                 [--only lookups|reports|idelist|startup|memory|link|fleet]
 //
 // The program's figures against the sandbox loaded with the large demo data set (scripts/bench.sh
 // starts one), each beside the plain figure measured in the same run where there is one: lookups of
 // each kind, the server's plan for every statement, reports of 1,000 and 10,000 IDEs, the IDE list's
 // pass and ordering, start-up to the first paint, the peak memory after a large report, and start-up,
-// lookups and a report over a site link (a proxy in front of the server that delays every packet).
+// lookups and a report over a site link (a proxy in front of the server that delays every packet),
+// and the connections a fleet of desktops holds through a compressed working hour.
 // Prints a Markdown table for the README; exits 1 when a goal is missed.
 
 #include "app/application.h"
 #include "benchsupport.h"
 #include "common/identity.h"
+#include "fleetbench.h"
 #include "linkbench.h"
 #include "lookupbench.h"
 #include "plainodbc.h"
@@ -66,6 +68,7 @@ int main(int argc, char** argv)
     int lookupRounds = 200;
     int rounds = 7;
     int memoryRows = 100000;
+    int desktops = 40;
     QString only;
     const QStringList args = application.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
@@ -75,6 +78,8 @@ int main(int argc, char** argv)
             rounds = args.at(i + 1).toInt();
         else if (args.at(i) == u"--memory-rows")
             memoryRows = args.at(i + 1).toInt();
+        else if (args.at(i) == u"--desktops")
+            desktops = args.at(i + 1).toInt();
         else if (args.at(i) == u"--only")
             only = args.at(i + 1);
     }
@@ -109,5 +114,7 @@ int main(int argc, char** argv)
         benchPeakMemory(table, sampleIdes(plain, memoryRows, true));
     if (proxy)
         benchLink(table, plain, *proxy, rounds);
+    if (wanted("fleet"))
+        benchFleet(table, plain, desktops);
     return table.print() ? 0 : 1;
 }

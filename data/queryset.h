@@ -18,9 +18,10 @@ class QuerySet;
 // How the program uses its connections, apart from what a connection is made with: changing these
 // makes no new login.
 struct ConnectionPolicy {
-    // Seconds a connection may stay unused before the program closes it: below the idle time after
-    // which firewalls and NAT forget a connection without telling either end (4 minutes and more).
-    int idleTimeout = 60;
+    // Seconds a connection may stay unused before the program closes it: well below the idle time
+    // after which firewalls and NAT forget a connection without telling either end (4 minutes and
+    // more), and long enough for the next lookup of an operator at work to find its connections.
+    int idleTimeout = 30;
     // How many connections a report keeps statements in flight on, 1 to 4 (one per query object).
     int reportConnections = 4;
 
