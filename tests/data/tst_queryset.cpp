@@ -34,6 +34,20 @@ QList<int> connectionsUsed(RecordingBackend& backend, const QList<QueryObject*>&
     return used;
 }
 
+// The same, numbered in the order they first appear: which login came first, and so which serial
+// number a connection got, depends on the threads that made them side by side.
+QList<int> inTurn(const QList<int>& used)
+{
+    QHash<int, int> renumbered;
+    QList<int> numbers;
+    for (int serial : used) {
+        if (!renumbered.contains(serial))
+            renumbered.insert(serial, int(renumbered.size()) + 1);
+        numbers.append(renumbered.value(serial));
+    }
+    return numbers;
+}
+
 // The lookup's way of borrowing: the three views each on one of their own, QryAux on the first's.
 data::Lease lendAsALookup(QuerySet& queries, const std::atomic_bool* cancelled = nullptr)
 {
@@ -58,7 +72,7 @@ private Q_SLOTS:
             const data::Lease lease = lendAsALookup(queries);
             QCOMPARE(lease.connections(), 3);
             QCOMPARE(backend.connectCount(), 3);
-            QCOMPARE(connectionsUsed(backend, lookupOrder), (QList<int> { 1, 2, 3, 1 }));
+            QCOMPARE(inTurn(connectionsUsed(backend, lookupOrder)), (QList<int> { 1, 2, 3, 1 }));
         }
         QCOMPARE(queries.openConnections(), 3);
         {
@@ -67,8 +81,11 @@ private Q_SLOTS:
                 { &queries.aux(), &queries.histLine(), &queries.histPara(), &queries.histInicFirm() }, 4);
             QCOMPARE(lease.connections(), 4);
             QCOMPARE(backend.connectCount(), 4);
-            QCOMPARE(connectionsUsed(backend, { &queries.histLine(), &queries.histPara() }),
-                (QList<int> { 1, 2 }));
+            // Each on one of its own, the three made before among them.
+            const QList<int> used = connectionsUsed(backend,
+                { &queries.aux(), &queries.histLine(), &queries.histPara(), &queries.histInicFirm() });
+            QCOMPARE(inTurn(used), (QList<int> { 1, 2, 3, 4 }));
+            QCOMPARE(int(used.count(4)), 1); // the new login
         }
     }
 
@@ -94,17 +111,9 @@ private Q_SLOTS:
         {
             const data::Lease lease = lendAsALookup(queries);
             QCOMPARE(lease.connections(), room);
-            // Which connection is whose depends on which logins came first; the sharing does not.
             const QList<int> sent = connectionsUsed(backend,
                 { &queries.histLine(), &queries.histPara(), &queries.histInicFirm(), &queries.aux() });
-            QHash<int, int> renumbered;
-            QList<int> inTurn;
-            for (int serial : sent) {
-                if (!renumbered.contains(serial))
-                    renumbered.insert(serial, int(renumbered.size()) + 1);
-                inTurn.append(renumbered.value(serial));
-            }
-            QCOMPARE(inTurn, used);
+            QCOMPARE(inTurn(sent), used);
         }
         QCOMPARE(backend.liveConnections(), keptAfter);
     }

@@ -57,8 +57,9 @@ struct LogEntry {
 
 QList<LogEntry> logEntries(qint64 from)
 {
+    // An entry may begin with the time, whose hour has no leading zero: "261214  0:04:44".
     static const QRegularExpression head(
-        QStringLiteral("^(?:\\d{6} [\\d:]{8})?\\s+(\\d+) (\\w[\\w ]*)\\t(.*)$"));
+        QStringLiteral("^(?:\\d{6} +[\\d:]{7,8})?\\s+(\\d+) (\\w[\\w ]*)\\t(.*)$"));
     QList<LogEntry> entries;
     for (const QString& line : sandbox::generalLog(from).split(u'\n')) {
         const QRegularExpressionMatch match = head.match(line);
