@@ -38,9 +38,6 @@ namespace {
 
 const QString windowCaption = QStringLiteral("Cadenzor (Consulta de Datos v3.0.0)");
 
-const QColor updatedColour(0, 210, 0);
-const QColor notUpdatedColour(240, 0, 0);
-
 QFont font(const QStringList& families, int pixelSize, bool bold, bool fixedPitch = false)
 {
     QFont result;
@@ -234,13 +231,6 @@ void TFMain::createComponents()
     DBGridHistLine->setResults(DataSourHistLine);
     DBGridHistPara->setResults(DataSourHistPara);
     DBGridHistInicFirm->setResults(DataSourHistInicFirm);
-
-    LblActu->setAlignment(Qt::AlignCenter);
-    // The text stands in the window colour (white) on the verdict's colour.
-    QPalette colours = LblActu->palette();
-    colours.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::Base));
-    LblActu->setPalette(colours);
-    setFirmwareStatus(FirmwareStatus::Cleared);
 }
 
 // Each panel's controls, in tab order. A handler at work disables every control from which the user
@@ -367,6 +357,11 @@ void TFMain::focusEntered(QWidget* widget)
     }
 }
 
+FirmwareStatus TFMain::firmwareStatus() const
+{
+    return LblActu->status();
+}
+
 QPushButton* TFMain::defaultButton() const
 {
     for (const Panel& panel : m_panels) {
@@ -427,11 +422,7 @@ void TFMain::BtnConsDatoClick(QObject* sender)
     const std::optional<lookup::LookupKind> kind = selectedKind();
     const QString key = EdtItem->text();
     const bool closed = app::waitWhileBusy(
-        *this,
-        [&] {
-            result = lookup::runLookup(*m_queries, kind, key, &closing);
-        },
-        closing);
+        *this, [&] { result = lookup::runLookup(*m_queries, kind, key, &closing); }, closing);
     // A window closed meanwhile shows nothing more: the program is ending.
     if (!closed)
         showLookup(result);
@@ -472,8 +463,8 @@ void TFMain::BtnGeneRepoClick(QObject*)
         };
         std::atomic_bool closing = false;
         closed = app::waitWhileBusy(
-            *this, [&] { report::queryReportIdes(result, *m_queries, ides, {}, rowWritten, &closing); }, closing,
-            showFound);
+            *this, [&] { report::queryReportIdes(result, *m_queries, ides, {}, rowWritten, &closing); },
+            closing, showFound);
         showFound();
     }
     if (!closed)
@@ -521,8 +512,8 @@ void TFMain::showLookup(const lookup::LookupResult& result)
         for (data::ResultTableModel* link : { DataSourHistLine, DataSourHistPara, DataSourHistInicFirm })
             link->refresh();
     }
-    if (result.verdict && *result.verdict != m_firmwareStatus)
-        setFirmwareStatus(*result.verdict);
+    if (result.verdict && *result.verdict != LblActu->status())
+        LblActu->setStatus(*result.verdict);
     if (!result.message.isEmpty())
         app::showError(result.message);
 }
@@ -534,26 +525,6 @@ void TFMain::showReportMessage(const report::ReportResult& result)
         app::showInformation(result.message);
     else
         app::showError(result.message);
-}
-
-void TFMain::setFirmwareStatus(FirmwareStatus status)
-{
-    m_firmwareStatus = status;
-    switch (status) {
-    case FirmwareStatus::Cleared:
-        // At rest the label cannot be told from the panel.
-        LblActu->clear();
-        LblActu->setBackground(std::nullopt);
-        break;
-    case FirmwareStatus::NotUpdated:
-        LblActu->setText(QStringLiteral("No actualizado"));
-        LblActu->setBackground(notUpdatedColour);
-        break;
-    case FirmwareStatus::Updated:
-        LblActu->setText(QStringLiteral("Actualizado"));
-        LblActu->setBackground(updatedColour);
-        break;
-    }
 }
 
 QString TFMain::typedIdeList() const

@@ -90,7 +90,7 @@ public:
 
     QPushButton* defaultButton() const;
     halvreton::data::QuerySet& queries() const { return *m_queries; }
-    halvreton::lookup::FirmwareStatus firmwareStatus() const { return m_firmwareStatus; }
+    halvreton::lookup::FirmwareStatus firmwareStatus() const;
 
 private:
     // What the window does with a control of a panel, besides running the panel's enter handler
@@ -121,7 +121,6 @@ private:
     std::optional<halvreton::lookup::LookupKind> selectedKind() const;
     void showLookup(const halvreton::lookup::LookupResult& result);
     void showReportMessage(const halvreton::report::ReportResult& result);
-    void setFirmwareStatus(halvreton::lookup::FirmwareStatus status);
     QString typedIdeList() const;
     void replaceIdeListText(const QString& text);
     void appendReportRows(QString rows);
@@ -129,7 +128,6 @@ private:
     halvreton::data::QuerySet* m_queries;
     halvreton::app::Anchors* m_anchors;
     std::array<Panel, 2> m_panels; // the lookup's, the report's
-    halvreton::lookup::FirmwareStatus m_firmwareStatus = halvreton::lookup::FirmwareStatus::Cleared;
     bool m_busy = false;
     halvreton::app::ReportAreaMenu* m_reportAreaMenu = nullptr;
     // Settings that came while an operation ran: its query objects were its own until it ended.

@@ -2,6 +2,7 @@
 
 #include "data/odbcbackend.h"
 #include "data/queryset.h"
+#include "data/senderthreads.h"
 #include "lookup/terminallookup.h"
 #include "plainodbc.h"
 #include "report/firmwarereport.h"
@@ -116,6 +117,9 @@ void benchFleet(FigureTable& table, PlainOdbc& plain, int desktops)
     for (int i = 0; i < desktops; ++i)
         fleet.push_back(std::make_unique<data::QuerySet>(backend, benchAccount(), policy));
 
+    // Every desktop's statements have sender threads of their own, as each desktop's process would: a
+    // report's senders wait for its reader, which would wait for any sender left in the queue.
+    data::senderThreads(desktops * data::ConnectionPolicy::mostReportConnections);
     // A full server is waited out in silence; anything else would be worth a line.
     QLoggingCategory::setFilterRules(QStringLiteral("halvreton.data.info=false"));
     EndOfDay day;

@@ -29,4 +29,10 @@ public:
     using DataError::DataError;
 };
 
+// The server stayed full until the connect bound was used up.
+class NoFreeConnection : public DataError {
+public:
+    using DataError::DataError;
+};
+
 } // namespace halvreton::data

@@ -74,8 +74,9 @@ SQLINTEGER firstNativeError(SQLSMALLINT handleType, SQLHANDLE handle)
     return native;
 }
 
-// Whether the server refused a login for want of a free connection: for everyone (1040, which MariaDB
-// and MySQL send with SQLSTATE 08004), for every account (1203, the server's max_user_connections) or
+// Whether the server refused a login for want of a free connection, by its native code (SQLSTATE 08004
+// also stands for other refusals): for everyone (1040), for every account (1203, the server's
+// max_user_connections) or
 // for this account (1226 naming max_user_connections; the same code for its hourly limits, which do
 // not pass within a wait).
 bool refusedAsFull(SQLHDBC connection)
@@ -91,8 +92,7 @@ bool refusedAsFull(SQLHDBC connection)
         if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_DBC, connection, record, state, &native, message,
                 SQLSMALLINT(sizeof message), &length)))
             return false;
-        if (native == tooManyConnections || native == tooManyUserConnections
-            || std::string_view(reinterpret_cast<const char*>(state)) == "08004")
+        if (native == tooManyConnections || native == tooManyUserConnections)
             return true;
         if (native == userLimitReached
             && std::string_view(reinterpret_cast<const char*>(message)).find("max_user_connections")

@@ -44,16 +44,16 @@ struct QuerySet::Round {
     bool isCancelled() const { return cancelled && cancelled->load(); }
 };
 
-Lease::Lease(QuerySet* owner, int connections, bool gaveWay)
+Lease::Lease(QuerySet* owner, std::vector<std::shared_ptr<Connection>> lent, bool gaveWay)
     : m_owner(owner)
-    , m_connections(connections)
+    , m_lent(std::move(lent))
     , m_gaveWay(gaveWay)
 {
 }
 
 Lease::Lease(Lease&& other) noexcept
     : m_owner(std::exchange(other.m_owner, nullptr))
-    , m_connections(other.m_connections)
+    , m_lent(std::move(other.m_lent))
     , m_gaveWay(other.m_gaveWay)
 {
 }
@@ -61,7 +61,7 @@ Lease::Lease(Lease&& other) noexcept
 Lease::~Lease()
 {
     if (m_owner)
-        m_owner->returned(m_gaveWay);
+        m_owner->returned(*this);
 }
 
 QuerySet::QuerySet(
@@ -133,15 +133,14 @@ std::unique_ptr<BackendConnection> QuerySet::login(Round& round)
             return live;
         } catch (const ServerFull& full) {
             std::unique_lock lock(round.mutex);
-            const auto pause = randomPause(base);
-            if (round.open == 0 && Clock::now() + pause >= round.deadline) {
-                throw DataError(QStringLiteral("the server had no free connection for the account ")
+            if (round.open == 0 && Clock::now() >= round.deadline) {
+                throw NoFreeConnection(QStringLiteral("the server had no free connection for the account ")
                     + settings.userName + QStringLiteral(" within %1 s (").arg(settings.connectTimeout)
                     + full.message() + u')');
             }
             // Woken by another login of the operation, to give way at once; the window's closing is
-            // looked at every few tenths of a second.
-            const Clock::time_point until = Clock::now() + pause;
+            // looked at every tenth of a second. The last try comes at the bound itself.
+            const Clock::time_point until = std::min(Clock::now() + randomPause(base), round.deadline);
             while (round.open == 0 && !round.isCancelled() && Clock::now() < until)
                 round.changed.wait_until(lock, std::min(until, Clock::now() + 100ms));
             if (round.open > 0) {
@@ -158,9 +157,13 @@ std::unique_ptr<BackendConnection> QuerySet::login(Round& round)
 
 Lease QuerySet::lend(const QList<QueryObject*>& queries, int distinct, const std::atomic_bool* cancelled)
 {
-    ++m_leases;
+    {
+        // Not while the idle clock closes connections: one it is about to close would be counted here.
+        const std::lock_guard lock(m_lending);
+        ++m_leases;
+    }
     m_cancelled = cancelled;
-    auto giveBack = qScopeGuard([this] { returned(false); });
+    auto giveBack = qScopeGuard([this] { returned(Lease(nullptr, {}, false)); });
 
     const int own = std::clamp(distinct, 1, int(queries.size()));
     std::vector<std::shared_ptr<Connection>> connections;
@@ -202,37 +205,42 @@ Lease QuerySet::lend(const QList<QueryObject*>& queries, int distinct, const std
         });
     }
     runSideBySide(tasks);
+    std::vector<std::shared_ptr<Connection>> usable;
     for (std::size_t i = 0; i < connections.size(); ++i) {
         if (logins[i])
             connections[i]->open(std::move(logins[i]));
+        if (connections[i]->isOpen())
+            usable.push_back(connections[i]);
     }
-    // The first failure in the order of the query objects, as if they had logged in one by one.
+    // The first failure in the order of the query objects, as if they had logged in one by one; a
+    // full server counts only where no connection came at all (another login may have got in just
+    // as this one's wait ran out).
     for (const std::exception_ptr& failure : failures) {
-        if (failure)
+        if (!failure)
+            continue;
+        try {
             std::rethrow_exception(failure);
+        } catch (const NoFreeConnection&) {
+            if (usable.empty())
+                throw;
+        }
     }
 
-    std::vector<std::shared_ptr<Connection>> usable;
-    for (const std::shared_ptr<Connection>& connection : connections) {
-        if (connection->isOpen())
-            usable.push_back(connection);
-    }
     giveBack.dismiss();
-    if (usable.empty())
-        return Lease(this, 0, round.gaveWay); // cancelled while it waited
-    for (qsizetype i = 0; i < queries.size(); ++i)
+    for (qsizetype i = 0; i < queries.size() && !usable.empty(); ++i)
         queries.at(i)->useConnection(usable[std::size_t(i) % usable.size()]);
-    return Lease(this, int(usable.size()), round.gaveWay);
+    // None only when cancelled while it waited.
+    return Lease(this, std::move(usable), round.gaveWay);
 }
 
-void QuerySet::returned(bool gaveWay)
+void QuerySet::returned(const Lease& lease)
 {
-    // A server found full gets back what this program can do without at once: one connection
-    // serves the next operation as well, more slowly.
-    if (gaveWay) {
-        bool kept = false;
+    // A server found full gets back what this program can do without at once: one connection of
+    // the operation serves the next one as well, more slowly.
+    if (lease.m_gaveWay) {
+        const std::shared_ptr<Connection> kept = lease.m_lent.empty() ? nullptr : lease.m_lent.front();
         for (const std::shared_ptr<Connection>& connection : m_connections) {
-            if (connection->isOpen() && std::exchange(kept, true))
+            if (connection != kept)
                 connection->close();
         }
     }
@@ -244,8 +252,9 @@ void QuerySet::returned(bool gaveWay)
 
 void QuerySet::closeIdleConnections()
 {
+    const std::unique_lock lock(m_lending, std::try_to_lock);
     // The end of the operation asks again.
-    if (m_leases > 0)
+    if (!lock.owns_lock() || m_leases > 0)
         return;
     std::optional<Clock::duration> next;
     for (const std::shared_ptr<Connection>& connection : m_connections) {

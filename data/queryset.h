@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace halvreton::data {
 
@@ -20,12 +21,14 @@ class QuerySet;
 struct ConnectionPolicy {
     // Seconds a connection may stay unused before the program closes it: well below the idle time
     // after which firewalls and NAT forget a connection without telling either end (4 minutes and
-    // more), and long enough for the next lookup of an operator at work to find its connections.
+    // more), and long enough for the lookups that follow one another while an operator works on a
+    // call to find their connections.
     int idleTimeout = 30;
     // How many connections a report keeps statements in flight on, 1 to 4 (one per query object).
     int reportConnections = 4;
 
     static constexpr int mostReportConnections = 4;
+    static constexpr int longestIdleTimeout = 24 * 60 * 60;
 
     friend bool operator==(const ConnectionPolicy&, const ConnectionPolicy&) = default;
 };
@@ -39,14 +42,14 @@ public:
 
     // How many connections of their own the query objects got: fewer than asked where the server had
     // no more for the account, none only when the operation was cancelled while it waited.
-    int connections() const { return m_connections; }
+    int connections() const { return int(m_lent.size()); }
 
 private:
     friend class QuerySet;
-    Lease(QuerySet* owner, int connections, bool gaveWay);
+    Lease(QuerySet* owner, std::vector<std::shared_ptr<Connection>> lent, bool gaveWay);
 
     QuerySet* m_owner;
-    int m_connections;
+    std::vector<std::shared_ptr<Connection>> m_lent;
     bool m_gaveWay; // a login gave way to others because the server was full
 };
 
@@ -93,7 +96,7 @@ private:
     struct Round;
 
     std::unique_ptr<BackendConnection> login(Round& round);
-    void returned(bool gaveWay);
+    void returned(const Lease& lease);
     void closeIdleConnections();
 
     Backend& m_backend;
@@ -103,6 +106,7 @@ private:
     std::array<QueryObject*, 4> m_queries;
     // Each query object's own connection, by the same place.
     std::array<std::shared_ptr<Connection>, 4> m_connections;
+    std::mutex m_lending; // a lending begins, or the idle clock closes connections
     std::atomic_int m_leases = 0;
     std::atomic<const std::atomic_bool*> m_cancelled = nullptr;
     QTimer m_idleTimer;

@@ -1,7 +1,8 @@
 #include "lookup/lookupstatements.h"
 
 #include "data/sqltext.h"
-#include "lookup/terminallookup.h"
+
+#include <stdexcept>
 
 namespace halvreton::lookup {
 
@@ -104,12 +105,23 @@ QStringList withConditions(QStringList lines, std::initializer_list<QString> con
 
 } // namespace
 
-QStringList ideResolutionStatement(const QString& column, const QString& value)
+QStringList ideResolutionStatement(LookupKind kind, const QString& value)
 {
     static const QStringList select = selectFrom(ideResolution);
-    return withConditions(select,
-        { QStringLiteral("WHERE ") + column + QStringLiteral("=\"") + sqlValue(value) + u'"',
-            QStringLiteral("ORDER BY ParaUC DESC") });
+    const auto column = [kind] {
+        switch (kind) {
+        case LookupKind::Imei:
+            return QStringLiteral("WHERE IMEI=\"");
+        case LookupKind::Sim:
+            return QStringLiteral("WHERE SIM=\"");
+        case LookupKind::Line:
+        case LookupKind::Ide:
+            break;
+        }
+        throw std::logic_error("a line or an IDE needs no search for its terminal");
+    };
+    return withConditions(
+        select, { column() + sqlValue(value) + u'"', QStringLiteral("ORDER BY ParaUC DESC") });
 }
 
 QStringList lineHistoryByLineStatement(const QString& line)

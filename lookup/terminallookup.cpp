@@ -15,21 +15,6 @@ namespace halvreton::lookup {
 
 using data::QueryObject;
 
-QString lookupKindText(LookupKind kind)
-{
-    switch (kind) {
-    case LookupKind::Line:
-        return QStringLiteral("Línea");
-    case LookupKind::Ide:
-        return QStringLiteral("IDE");
-    case LookupKind::Imei:
-        return QStringLiteral("IMEI");
-    case LookupKind::Sim:
-        return QStringLiteral("SIM");
-    }
-    return {};
-}
-
 FirmwareStatus firmwareVerdict(const QString& version)
 {
     if (version.isEmpty() || version == dashMarker)
@@ -95,7 +80,8 @@ public:
 
     bool cancelled() const { return m_cancelled && m_cancelled->load(); }
 
-    void fillFromKey(std::optional<LookupKind> kind, const QString& key)
+    // The identifier set from the typed key; for an IMEI or a SIM, the terminal found first.
+    void identifyFromKey(std::optional<LookupKind> kind, const QString& key)
     {
         if (!kind)
             return;
@@ -108,27 +94,39 @@ public:
             break;
         case LookupKind::Imei:
             ids.imei = key;
-            resolveIde(QStringLiteral("IMEI"), key);
+            findTerminal(*kind, key);
             break;
         case LookupKind::Sim:
             ids.sim = key;
-            resolveIde(QStringLiteral("SIM"), key);
+            findTerminal(*kind, key);
             break;
         }
     }
 
     // The terminal of the latest parameter record holding that IMEI or SIM.
-    void resolveIde(const QString& column, const QString& value)
+    void findTerminal(LookupKind kind, const QString& value)
     {
-        data::issueStatement(aux, ideResolutionStatement(column, value));
+        data::issueStatement(aux, ideResolutionStatement(kind, value));
         if (rowsOf(aux) >= 1)
             ids.ide = aux.fieldAsText(QStringLiteral("IDE"));
     }
 
-    // The three views. Statements that do not need each other's answers go side by side: the line
-    // history waits only where it is what finds the IDE (a lookup by line), and a placeholder row
-    // only for the answer it stands in for.
-    void showViews(std::optional<LookupKind> kind, bool keyGiven)
+    // The statements of the three views, in rounds. Statements that do not need each other's answers
+    // go side by side: the line history waits only where it is what finds the IDE (a lookup by line),
+    // and a placeholder row only for the answer it stands in for.
+    //
+    //   lookup                       round 1                   round 2                        round 3
+    //   by line                      line history              the histories of the IDE       placeholders
+    //   where
+    //                                                          found, or their placeholders;  the histories
+    //                                                          the line's placeholder unless  found nothing
+    //                                                          one record came
+    //   by IDE, or by an IMEI or     line history and the two  placeholders where they found  -
+    //   SIM whose terminal is found  histories                 nothing (the line history:
+    //                                                          unless one record came)
+    //   empty key, or an IMEI or     the three placeholders    -                              -
+    //   SIM with no terminal
+    void sendViewStatements(std::optional<LookupKind> kind, bool keyGiven)
     {
         const bool byLine = keyGiven && kind == LookupKind::Line;
         const bool lineByIde = keyGiven && kind && !byLine && ids.ide != dashMarker;
@@ -233,13 +231,16 @@ LookupResult runLookup(data::QuerySet& queries, std::optional<LookupKind> kind, 
         if (lease.connections() == 0)
             return result;
         if (!result.key.isEmpty())
-            lookup.fillFromKey(kind, result.key);
+            lookup.identifyFromKey(kind, result.key);
         if (lookup.cancelled())
             return result;
-        lookup.showViews(kind, !result.key.isEmpty());
+        lookup.sendViewStatements(kind, !result.key.isEmpty());
         result.verdict = lookup.verdict();
         return result;
     } catch (...) {
+        // The window is closing: nothing of it is shown, and nothing failed for support to know.
+        if (cancelled && cancelled->load())
+            return result;
         qCWarning(data::lcData).noquote() << QStringLiteral("lookup failed: ") + data::currentFailureReason();
         for (QueryObject* query : queries.all())
             data::resetConnection(*query, queries.settings());

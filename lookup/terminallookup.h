@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/text.h"
+#include "lookup/lookupkind.h"
 
 #include <QString>
 #include <atomic>
@@ -11,25 +11,6 @@ class QuerySet;
 } // namespace halvreton::data
 
 namespace halvreton::lookup {
-
-enum class LookupKind { Line, Ide, Imei, Sim };
-
-// The kinds in the order of the lookup-kind list.
-inline constexpr LookupKind lookupKinds[]
-    = { LookupKind::Line, LookupKind::Ide, LookupKind::Imei, LookupKind::Sim };
-
-// The kind as the list shows it and the bad-key message names it.
-QString lookupKindText(LookupKind kind);
-
-// What one lookup knows of the terminal; every member starts as the dash marker.
-struct IdentifierSet {
-    QString line = dashMarker;
-    QString ide = dashMarker;
-    QString imei = dashMarker;
-    QString sim = dashMarker;
-};
-
-enum class FirmwareStatus { Cleared, NotUpdated, Updated };
 
 // The verdict on a firmware version: no verdict for "-" or an empty (absent) version; otherwise the
 // first character decides, below "6" not updated, from "6" on updated.

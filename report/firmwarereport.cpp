@@ -255,6 +255,11 @@ void queryReportIdes(ReportResult& result, data::QuerySet& queries, const QStrin
         }
         result.message = reportDoneMessage;
     } catch (...) {
+        // The window is closing: no message, no reset.
+        if (cancelled && cancelled->load()) {
+            result.outcome = ReportOutcome::Failed;
+            return;
+        }
         qCWarning(data::lcData).noquote()
             << (!current.isNull() ? QStringLiteral("report failed at IDE ") + current + QStringLiteral(": ")
                                   : QStringLiteral("report failed: "))

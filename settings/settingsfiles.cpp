@@ -110,7 +110,7 @@ PasswordSetting readSettingsText(
         } else if (key == u"statementTimeout") {
             readSeconds(value, settings.statementTimeout);
         } else if (key == u"idleTimeout") {
-            readSeconds(value, policy.idleTimeout);
+            readWholeNumber(value, policy.idleTimeout, 1, data::ConnectionPolicy::longestIdleTimeout);
         } else if (key == u"reportConnections") {
             readWholeNumber(
                 value, policy.reportConnections, 1, data::ConnectionPolicy::mostReportConnections);

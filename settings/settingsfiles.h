@@ -21,8 +21,8 @@ QStringList settingsFilePaths();
 // sets none.
 data::ConnectionSettings connectionSettingsFromText(const QString& text);
 
-// How the program uses its connections, from the same group: idleTimeout (whole seconds from 1 on)
-// and reportConnections (1 to 4). A missing key, or a value outside its range, keeps its default.
+// How the program uses its connections, from the same group: idleTimeout (whole seconds, 1 to a
+// day) and reportConnections (1 to 4). A missing key, or a value outside its range, keeps its default.
 data::ConnectionPolicy connectionPolicyFromText(const QString& text);
 
 // The settings of several files, the most important first: each key of a file overrides the same key

@@ -7,6 +7,7 @@
 #include "data/queryset.h"
 #include "support/recordingbackend.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTest>
 #include <atomic>
@@ -169,9 +170,34 @@ private Q_SLOTS:
             std::this_thread::sleep_for(300ms);
             closing = true;
         });
+        QElapsedTimer waited;
+        waited.start();
         const data::Lease lease = lendAsALookup(queries, &closing);
         closes.join();
         QCOMPARE(lease.connections(), 0);
+        // A guard, far from the connect bound of a minute.
+        QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
+    }
+
+    // An operation that gave way keeps one of the connections it ran on, not another it did not use.
+    void anOperationThatGaveWayKeepsOneOfItsOwn()
+    {
+        RecordingBackend backend;
+        backend.limitConnections(2);
+        QuerySet queries(backend, connection);
+        {
+            // A report of one IDE leaves QryAux's connection open.
+            const data::Lease lease = queries.lend({ &queries.aux() }, 1);
+            QCOMPARE(lease.connections(), 1);
+        }
+        {
+            const data::Lease lease = lendAsALookup(queries);
+            QCOMPARE(lease.connections(), 1);
+        }
+        QCOMPARE(backend.liveConnections(), 1);
+        // The lookup's own, which its query objects share now, and not QryAux's of the report.
+        QVERIFY(queries.histLine().hasConnection());
+        QCOMPARE(queries.histLine().connection(), queries.histPara().connection());
     }
 
     // A failure other than a full server is the operation's failure, naming the first query object

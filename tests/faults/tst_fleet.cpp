@@ -4,9 +4,11 @@
 
 #include "support/sandbox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <vector>
@@ -25,10 +27,26 @@ QString program()
     return qEnvironmentVariable("HALVRETON_PROGRAM");
 }
 
+// The sandbox's settings, with a connect bound that two busy cores starting sixty processes cannot
+// use up before a full server has room again.
+QString fleetConfigHome()
+{
+    static QTemporaryDir folder;
+    static const bool written = [] {
+        QFile sandboxSettings(sandbox::configHome() + QStringLiteral("/Halvreton/Halvreton.conf"));
+        QFile settings(folder.filePath("Halvreton/Halvreton.conf"));
+        return sandboxSettings.open(QIODevice::ReadOnly) && QDir(folder.path()).mkpath("Halvreton")
+            && settings.open(QIODevice::WriteOnly)
+            && settings.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            && settings.write(sandboxSettings.readAll() + "\nconnectTimeout=60\n") > 0;
+    }();
+    return written ? folder.path() : QString();
+}
+
 QProcessEnvironment programEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", sandbox::configHome());
+    environment.insert("XDG_CONFIG_HOME", fleetConfigHome());
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     return environment;
 }
@@ -67,6 +85,7 @@ private Q_SLOTS:
     {
         QVERIFY(sandbox::start());
         QVERIFY(QFile::exists(program()));
+        QVERIFY(!fleetConfigHome().isEmpty());
         m_maxConnections = sandbox::rootQuery(QStringLiteral("SELECT @@GLOBAL.max_connections")).value(0);
         QVERIFY(!m_maxConnections.isEmpty());
         // Three hundred generated terminals and the hand-made ones: long enough for the reports to

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -154,9 +155,11 @@ private Q_SLOTS:
         QCOMPARE(messages.texts(), QStringList());
         QVERIFY(fill(full));
         DiagnosticRecorder diagnostics;
-        std::thread roomComes([this] {
+        std::atomic_bool roomCame = false;
+        std::thread roomComes([&] {
             std::this_thread::sleep_for(1500ms);
             m_held.clear();
+            roomCame = true;
         });
         test::ProgramRun command { -1, {}, {} };
         switch (operation) {
@@ -170,7 +173,10 @@ private Q_SLOTS:
             command = reportCommand(sandbox::configHome());
             break;
         }
+        // It ended only once there was room: it waited.
+        const bool waited = roomCame;
         roomComes.join();
+        QVERIFY(waited);
 
         switch (operation) {
         case Operation::Lookup:

@@ -39,8 +39,8 @@ QSet<QString> buildShapes()
             }
         }
     }
-    add(lookup::ideResolutionStatement(QStringLiteral("IMEI"), values.first()));
-    add(lookup::ideResolutionStatement(QStringLiteral("SIM"), values.first()));
+    add(lookup::ideResolutionStatement(lookup::LookupKind::Imei, values.first()));
+    add(lookup::ideResolutionStatement(lookup::LookupKind::Sim, values.first()));
     add(lookup::lineHistoryByLineStatement(values.first()));
     add(lookup::lineHistoryByIdeStatement(values.first()));
     add(lookup::parameterHistoryStatement(values.first()));
