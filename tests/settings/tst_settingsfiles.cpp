@@ -148,6 +148,48 @@ private Q_SLOTS:
         QCOMPARE(settings.statementTimeout, seconds < 0 ? 30 : seconds);
     }
 
+    // How the program uses its connections: each setting within its range, or its default.
+    void connectionPolicy_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("idleTimeout");
+        QTest::addColumn<int>("reportConnections");
+        QTest::newRow("none") << "[database]\n" << 30 << 4;
+        QTest::newRow("both") << "[database]\nidleTimeout=120\nreportConnections=2\n" << 120 << 2;
+        QTest::newRow("one connection") << "[database]\nreportConnections=1\n" << 30 << 1;
+        QTest::newRow("a day") << "[database]\nidleTimeout=86400\n" << 86400 << 4;
+        QTest::newRow("beyond their ranges") << "[database]\nidleTimeout=86401\nreportConnections=5\n"
+                                             << 30 << 4;
+        QTest::newRow("zero") << "[database]\nidleTimeout=0\nreportConnections=0\n" << 30 << 4;
+        QTest::newRow("words") << "[database]\nidleTimeout=un minuto\nreportConnections=cuatro\n" << 30 << 4;
+        QTest::newRow("another group") << "[other]\nidleTimeout=5\n" << 30 << 4;
+    }
+    void connectionPolicy()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, idleTimeout);
+        QFETCH(int, reportConnections);
+        const halvreton::data::ConnectionPolicy policy = connectionPolicyFromText(text);
+        QCOMPARE(policy.idleTimeout, idleTimeout);
+        QCOMPARE(policy.reportConnections, reportConnections);
+        // None of them is what a connection is made with.
+        QCOMPARE(connectionSettingsFromText(text), connectionSettingsFromText(""));
+    }
+
+    // The user's file over the machine's, key by key, as for the connection.
+    void connectionPolicyFromTheFiles()
+    {
+        QTemporaryDir dir;
+        const QString user = dir.filePath("user.conf");
+        const QString machine = dir.filePath("machine.conf");
+        QVERIFY(writeFile(user, "[database]\nreportConnections=1\n", ownerOnly));
+        QVERIFY(writeFile(machine, "[database]\nidleTimeout=90\nreportConnections=3\n", ownerOnly));
+        const halvreton::data::ConnectionPolicy policy
+            = connectionSettingsFromFiles({ user, machine }).policy;
+        QCOMPARE(policy.idleTimeout, 90);
+        QCOMPARE(policy.reportConnections, 1);
+    }
+
     // Files that Qt's own settings writer made read back the same, but for a backslash or a control
     // character, which that writer escapes even outside quotes, or a leading "@", which it doubles:
     // by hand, both stand as written.
