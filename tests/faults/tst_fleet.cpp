@@ -51,6 +51,15 @@ QProcessEnvironment programEnvironment()
     return environment;
 }
 
+// How many logins the server has refused for want of a free connection since it started.
+int loginsRefusedAsFull()
+{
+    return sandbox::rootQuery(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Connection_errors_max_connections'"))
+        .value(0)
+        .section(u'\t', 1)
+        .toInt();
+}
+
 // The start-up lookups that reached the server since `from`: each window's runs one line-history
 // placeholder row (which the server's log may also show being prepared).
 int startUpsSent(qint64 from)
@@ -114,6 +123,7 @@ private Q_SLOTS:
     {
         sandbox::rootQuery(QStringLiteral("SET GLOBAL max_connections=%1").arg(serverConnections));
         const qint64 logStart = sandbox::generalLogSize();
+        const int refusedBefore = loginsRefusedAsFull();
         for (int i = 0; i < desktops; ++i) {
             auto window = std::make_unique<QProcess>();
             window->setProcessEnvironment(programEnvironment());
@@ -148,6 +158,9 @@ private Q_SLOTS:
         }
         QVERIFY2(failures() == 0, qPrintable(boxes));
         QTRY_COMPARE_WITH_TIMEOUT(sandbox::accountConnections(), 0, 15000);
+        // How often the server was full meanwhile, for the test's log: it depends on the machine.
+        qInfo("logins the server refused as full, and that were waited out: %d",
+            loginsRefusedAsFull() - refusedBefore);
     }
 };
 
