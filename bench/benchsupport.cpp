@@ -1,7 +1,7 @@
 #include "benchsupport.h"
 
 #include "data/connectionsettings.h"
-#include "settings/settingsfiles.h"
+#include "settings/account.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,7 +16,7 @@ const data::ConnectionSettings& benchAccount()
 {
     // The sandbox's settings file holds the password: no keyring is asked.
     static const data::ConnectionSettings account
-        = settings::connectionSettingsFromFiles(settings::settingsFilePaths()).settings;
+        = settings::resolveAccount().settings;
     return account;
 }
 

@@ -4,6 +4,7 @@
 #include "app/keyedit.h"
 #include "app/messagebox.h"
 #include "data/odbcbackend.h"
+#include "data/queryobject.h"
 #include "data/resulttablemodel.h"
 #include "plainodbc.h"
 #include "report/firmwarereport.h"
@@ -183,7 +184,7 @@ void benchLink(FigureTable& table, PlainOdbc& direct, test::LinkProxy& proxy, in
         QStringList statements;
         for (const QString& ide : ides)
             statements.append(
-                report::reportStatement(ide).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+                data::statementText(report::reportStatement(ide)));
         const Measured plainReport = measure(proxy, reportRounds, [&] { timeStatements(plain, statements); });
         const double ratio = report.ms / plainReport.ms;
         // Four IDEs in flight on the program's four connections: MariaDB's driver carries no two

@@ -33,7 +33,7 @@
 //   700      1234567890123456789  a line of 19 digits
 
 #include "data/connectionsettings.h"
-#include "settings/settingsfiles.h"
+#include "settings/account.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -365,7 +365,7 @@ int main(int argc, char** argv)
         if (args.size() != 2)
             return usage();
         const data::ConnectionSettings account
-            = settings::connectionSettingsFromFiles({ args.at(1) }).settings;
+            = settings::resolveAccount({ args.at(1) }).settings;
         if (account.password.isEmpty()) {
             std::fputs("halvreton-demodata: the settings file sets no password\n", stderr);
             return 2;
