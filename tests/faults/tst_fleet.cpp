@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
+#include <sys/prctl.h>
 #include <vector>
 
 using namespace halvreton;
@@ -41,6 +43,15 @@ QString fleetConfigHome()
             && settings.write(sandboxSettings.readAll() + "\nconnectTimeout=60\n") > 0;
     }();
     return written ? folder.path() : QString();
+}
+
+// A program process of the test's own, ended with the test also where the test itself is ended
+// (a time-out kills it): forty windows would stay otherwise, each waiting for its box to be closed.
+std::unique_ptr<QProcess> programProcess()
+{
+    auto process = std::make_unique<QProcess>();
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    return process;
 }
 
 QProcessEnvironment programEnvironment()
@@ -81,7 +92,7 @@ class TestFleet : public QObject {
 
     std::unique_ptr<QProcess> startReport()
     {
-        auto process = std::make_unique<QProcess>();
+        std::unique_ptr<QProcess> process = programProcess();
         process->setProcessEnvironment(programEnvironment());
         process->start(program(), { "report" });
         process->write(m_list);
@@ -125,7 +136,7 @@ private Q_SLOTS:
         const qint64 logStart = sandbox::generalLogSize();
         const int refusedBefore = loginsRefusedAsFull();
         for (int i = 0; i < desktops; ++i) {
-            auto window = std::make_unique<QProcess>();
+            std::unique_ptr<QProcess> window = programProcess();
             window->setProcessEnvironment(programEnvironment());
             window->start(program(), {});
             m_windows.push_back(std::move(window));
