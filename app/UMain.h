@@ -89,7 +89,6 @@ public:
     void takeConnectionSettings(const halvreton::data::ConnectionSettings& settings);
 
     QPushButton* defaultButton() const;
-    halvreton::data::QuerySet& queries() const { return *m_queries; }
     halvreton::lookup::FirmwareStatus firmwareStatus() const;
 
 private:

@@ -22,7 +22,6 @@ QueryResult Connection::send(const QString& statement)
 QueryResult Connection::execute(const QString& statement, const QString& user)
 {
     const std::lock_guard lock(m_mutex);
-    m_lastUsed = Clock::now();
     if (!m_live)
         m_live = m_login();
     try {

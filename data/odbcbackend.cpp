@@ -76,9 +76,8 @@ SQLINTEGER firstNativeError(SQLSMALLINT handleType, SQLHANDLE handle)
 
 // Whether the server refused a login for want of a free connection, by its native code (SQLSTATE 08004
 // also stands for other refusals): for everyone (1040), for every account (1203, the server's
-// max_user_connections) or
-// for this account (1226 naming max_user_connections; the same code for its hourly limits, which do
-// not pass within a wait).
+// max_user_connections) or for this account (1226 naming max_user_connections; the same code for its
+// hourly limits, which do not pass within a wait).
 bool refusedAsFull(SQLHDBC connection)
 {
     constexpr SQLINTEGER tooManyConnections = 1040;

@@ -193,12 +193,16 @@ Lease QuerySet::lend(const QList<QueryObject*>& queries, int distinct, const std
     std::vector<std::function<void()>> tasks;
     for (const std::size_t i : closed) {
         tasks.push_back([&, i] {
+            // Which query object's connection, for the diagnostic line.
+            const auto named = [&](const DataError& failure) {
+                return queries.at(qsizetype(i))->objectName() + QStringLiteral(": ") + failure.message();
+            };
             try {
                 logins[i] = login(round);
+            } catch (const NoFreeConnection& full) {
+                failures[i] = std::make_exception_ptr(NoFreeConnection(named(full)));
             } catch (const DataError& failure) {
-                // Which query object's connection, for the diagnostic line.
-                failures[i] = std::make_exception_ptr(DataError(
-                    queries.at(qsizetype(i))->objectName() + QStringLiteral(": ") + failure.message()));
+                failures[i] = std::make_exception_ptr(DataError(named(failure)));
             } catch (...) {
                 failures[i] = std::current_exception();
             }

@@ -115,17 +115,16 @@ public:
     // go side by side: the line history waits only where it is what finds the IDE (a lookup by line),
     // and a placeholder row only for the answer it stands in for.
     //
-    //   lookup                       round 1                   round 2                        round 3
-    //   by line                      line history              the histories of the IDE       placeholders
-    //   where
-    //                                                          found, or their placeholders;  the histories
-    //                                                          the line's placeholder unless  found nothing
-    //                                                          one record came
-    //   by IDE, or by an IMEI or     line history and the two  placeholders where they found  -
-    //   SIM whose terminal is found  histories                 nothing (the line history:
-    //                                                          unless one record came)
-    //   empty key, or an IMEI or     the three placeholders    -                              -
-    //   SIM with no terminal
+    //   lookup               round 1              round 2                        round 3
+    //   by line              line history         the histories of the IDE       placeholders where
+    //                                             found, or their placeholders;  the histories
+    //                                             the line's placeholder unless  found nothing
+    //                                             one record came
+    //   by IDE, or by IMEI   line history and     placeholders where they found  -
+    //   or SIM, terminal     the two histories    nothing (the line history:
+    //   found                                     unless one record came)
+    //   empty key, or IMEI   the three            -                              -
+    //   or SIM not found     placeholders
     void sendViewStatements(std::optional<LookupKind> kind, bool keyGiven)
     {
         const bool byLine = keyGiven && kind == LookupKind::Line;

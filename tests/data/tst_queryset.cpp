@@ -49,6 +49,27 @@ QList<int> inTurn(const QList<int>& used)
     return numbers;
 }
 
+// A server that refuses every login as full but the first, which gets in only after `delay`.
+class LateRoomBackend : public data::Backend {
+public:
+    explicit LateRoomBackend(std::chrono::milliseconds delay)
+        : m_delay(delay)
+    {
+    }
+    std::unique_ptr<data::BackendConnection> connect(const data::ConnectionSettings& settings) override
+    {
+        if (!m_first.exchange(false))
+            throw data::ServerFull(QStringLiteral("[08004] 1040 Too many connections"));
+        std::this_thread::sleep_for(m_delay);
+        return m_real.connect(settings);
+    }
+
+private:
+    std::chrono::milliseconds m_delay;
+    std::atomic_bool m_first = true;
+    RecordingBackend m_real;
+};
+
 // The lookup's way of borrowing: the three views each on one of their own, QryAux on the first's.
 data::Lease lendAsALookup(QuerySet& queries, const std::atomic_bool* cancelled = nullptr)
 {
@@ -157,6 +178,16 @@ private Q_SLOTS:
         // The next operation tries again.
         backend.limitConnections(4);
         QCOMPARE(lendAsALookup(queries).connections(), 3);
+    }
+
+    // A login that gets in after the others' wait for room ran out: the operation runs on it.
+    void aLoginThatGetsInLateServesTheOperation()
+    {
+        LateRoomBackend backend(2500ms);
+        QuerySet queries(backend, connection); // a connect bound of 2 s
+        const data::Lease lease = lendAsALookup(queries);
+        QCOMPARE(lease.connections(), 1);
+        QCOMPARE(queries.openConnections(), 1);
     }
 
     // The window closing while the operation waits for room ends the wait at once.
