@@ -26,7 +26,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <mutex>
 #include <utility>
 
 using namespace halvreton;
@@ -418,11 +417,11 @@ void TFMain::BtnConsDatoClick(QObject* sender)
 {
     setBusy(true);
     lookup::LookupResult result;
-    std::atomic_bool closing = false;
+    data::StopSource closing;
     const std::optional<lookup::LookupKind> kind = selectedKind();
     const QString key = EdtItem->text();
     const bool closed = app::waitWhileBusy(
-        *this, [&] { result = lookup::runLookup(*m_queries, kind, key, &closing); }, closing);
+        *this, [&] { result = lookup::runLookup(*m_queries, kind, key, closing.token()); }, closing);
     // A window closed meanwhile shows nothing more: the program is ending.
     if (!closed)
         showLookup(result);
@@ -437,36 +436,25 @@ void TFMain::BtnConsDatoClick(QObject* sender)
 void TFMain::BtnGeneRepoClick(QObject*)
 {
     setBusy(true);
-    QStringList ides;
-    report::ReportResult result = report::checkReportList(typedIdeList(), ides);
+    const QString typed = typedIdeList();
+    const report::CheckedIdeList list = report::checkIdeList(typed);
     // The list as rewritten, and the area from its header line on, before the first row comes.
-    if (result.ideList)
-        replaceIdeListText(*result.ideList);
+    if (list.text != typed)
+        replaceIdeListText(list.text);
     // The click empties the area in any case, also where writing the list back has done it already.
     MemoIDEsChange(nullptr);
-    bool closed = false;
-    if (result.outcome == report::ReportOutcome::Done) {
-        // The rows found go into the area as they come, a few times a second, each time as one edit.
-        std::mutex foundMutex;
-        QString found;
-        const auto showFound = [&] {
-            QString rows;
-            {
-                const std::lock_guard lock(foundMutex);
-                rows.swap(found);
-            }
-            appendReportRows(std::move(rows));
-        };
-        const auto rowWritten = [&](QStringView row) {
-            const std::lock_guard lock(foundMutex);
-            found += row;
-        };
-        std::atomic_bool closing = false;
-        closed = app::waitWhileBusy(
-            *this, [&] { report::queryReportIdes(result, *m_queries, ides, {}, rowWritten, &closing); },
-            closing, showFound);
-        showFound();
-    }
+    // The rows found go into the area as they come, a few times a second, each time as one edit.
+    report::RowsHandOver found;
+    data::StopSource closing;
+    report::ReportResult result;
+    const bool closed = app::waitWhileBusy(
+        *this,
+        [&] {
+            result
+                = report::runReport(list, *m_queries, { .rows = found.receiver(), .stop = closing.token() });
+        },
+        closing, [&] { appendReportRows(found.take()); });
+    appendReportRows(found.take());
     if (!closed)
         showReportMessage(result);
     setBusy(false);
@@ -521,7 +509,7 @@ void TFMain::showLookup(const lookup::LookupResult& result)
 // The box over the list and the report area.
 void TFMain::showReportMessage(const report::ReportResult& result)
 {
-    if (result.outcome == report::ReportOutcome::Done)
+    if (result.outcome == report::ReportOutcome::Written)
         app::showInformation(result.message);
     else
         app::showError(result.message);

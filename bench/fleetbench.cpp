@@ -2,7 +2,7 @@
 
 #include "data/odbcbackend.h"
 #include "data/queryset.h"
-#include "data/senderthreads.h"
+#include "data/threads.h"
 #include "lookup/terminallookup.h"
 #include "plainodbc.h"
 #include "report/firmwarereport.h"
@@ -90,9 +90,7 @@ void workDay(data::QuerySet& queries, const QStringList& ides, unsigned seed, En
             QStringList list;
             for (int i = 0; i < reportIdes; ++i)
                 list.append(ides.at(anIde(random)));
-            QStringList accepted;
-            report::ReportResult result = report::checkReportList(list.join(u'\n'), accepted);
-            report::queryReportIdes(result, queries, accepted);
+            report::runReport(report::checkIdeList(list.join(u'\n')), queries);
         } else {
             lookup::runLookup(queries, lookup::LookupKind::Ide, ides.at(anIde(random)));
         }
@@ -119,7 +117,7 @@ void benchFleet(FigureTable& table, PlainOdbc& plain, int desktops)
 
     // Every desktop's statements have sender threads of their own, as each desktop's process would: a
     // report's senders wait for its reader, which would wait for any sender left in the queue.
-    data::senderThreads(desktops * data::ConnectionPolicy::mostReportConnections);
+    data::reserveSenderThreads(desktops * data::ConnectionPolicy::mostReportConnections);
     // A full server is waited out in silence; anything else would be worth a line.
     QLoggingCategory::setFilterRules(QStringLiteral("halvreton.data.info=false"));
     EndOfDay day;

@@ -204,7 +204,7 @@ QString writeToStandardOutput(const QByteArray& bytes)
     return errno ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("write error");
 }
 
-void sayWhyRefused(StandardError& errors, const report::IdeList& checked)
+void sayWhyRefused(StandardError& errors, const report::CheckedIdeList& checked)
 {
     errors.say(report::refusedListMessage);
     if (checked.badLines == 0)
@@ -222,7 +222,7 @@ int writeOutcome(
     StandardError& errors, const report::ReportResult& result, const QString& outputPath, bool verbose)
 {
     const QString text = report::reportHeaderLine + u'\n' + result.rows;
-    if (result.outcome != report::ReportOutcome::Done) {
+    if (result.outcome != report::ReportOutcome::Written) {
         // A file is written whole or not at all: the rows found go to standard output alone, which a
         // script reads with the exit status beside it.
         if (outputPath.isEmpty())
@@ -316,7 +316,8 @@ int runReport(const QStringList& arguments)
     const QString list = report::ideListFromPastedText(decodeList(*bytes));
 
     // Refused before the settings are read: nothing of the account is needed to say so.
-    if (const report::IdeList checked = report::normaliseIdeList(list); !checked.accepted) {
+    const report::CheckedIdeList checked = report::checkIdeList(list);
+    if (!checked.accepted) {
         sayWhyRefused(errors, checked);
         return NothingQueried;
     }
@@ -340,12 +341,8 @@ int runReport(const QStringList& arguments)
     data::OdbcBackend backend;
     data::QuerySet queries(backend, account.settings, account.policy);
     errors.holdDiagnostics();
-    QStringList ides;
-    report::ReportResult result = report::checkReportList(list, ides);
-    if (result.outcome == report::ReportOutcome::Done) {
-        report::queryReportIdes(result, queries, ides,
-            [&errors](const report::ReportProgress& progress) { errors.showProgress(progress); });
-    }
+    const report::ReportResult result = report::runReport(checked, queries,
+        { .progress = [&errors](const report::ReportProgress& progress) { errors.showProgress(progress); } });
     errors.endProgress();
 
     const int status

@@ -2,7 +2,7 @@
 
 #include "data/dataerror.h"
 #include "data/queryobject.h"
-#include "data/senderthreads.h"
+#include "data/threads.h"
 
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -35,13 +35,13 @@ std::chrono::milliseconds randomPause(std::chrono::milliseconds base)
 // The logins of one operation, made side by side.
 struct QuerySet::Round {
     Clock::time_point deadline;
-    const std::atomic_bool* cancelled = nullptr;
+    StopToken stop;
     std::mutex mutex;
     std::condition_variable changed; // a login of the operation is in
     int open = 0; // the operation's connections that are logged in
     bool gaveWay = false;
 
-    bool isCancelled() const { return cancelled && cancelled->load(); }
+    bool isCancelled() const { return stop.stopRequested(); }
 };
 
 Lease::Lease(QuerySet* owner, std::vector<std::shared_ptr<Connection>> lent, bool gaveWay)
@@ -80,7 +80,7 @@ QuerySet::QuerySet(
         m_connections[i] = std::make_shared<Connection>([this] {
             Round round;
             round.deadline = Clock::now() + std::chrono::seconds(this->settings().connectTimeout);
-            round.cancelled = m_cancelled.load();
+            round.stop = m_stop.load();
             std::unique_ptr<BackendConnection> live = login(round);
             if (!live)
                 throw DataError(QStringLiteral("cancelled while waiting for a free connection"));
@@ -155,14 +155,14 @@ std::unique_ptr<BackendConnection> QuerySet::login(Round& round)
     }
 }
 
-Lease QuerySet::lend(const QList<QueryObject*>& queries, int distinct, const std::atomic_bool* cancelled)
+Lease QuerySet::lend(const QList<QueryObject*>& queries, int distinct, StopToken stop)
 {
     {
         // Not while the idle clock closes connections: one it is about to close would be counted here.
         const std::lock_guard lock(m_lending);
         ++m_leases;
     }
-    m_cancelled = cancelled;
+    m_stop = stop;
     auto giveBack = qScopeGuard([this] { returned(Lease(nullptr, {}, false)); });
 
     const int own = std::clamp(distinct, 1, int(queries.size()));
@@ -177,7 +177,7 @@ Lease QuerySet::lend(const QList<QueryObject*>& queries, int distinct, const std
     // in time (a machine that slept), a firewall may have forgotten it meanwhile.
     Round round;
     round.deadline = Clock::now() + std::chrono::seconds(settings().connectTimeout);
-    round.cancelled = cancelled;
+    round.stop = stop;
     std::vector<std::size_t> closed;
     for (std::size_t i = 0; i < connections.size(); ++i) {
         connections[i]->closeIfIdle(std::chrono::seconds(m_policy.idleTimeout));
@@ -233,7 +233,7 @@ Lease QuerySet::lend(const QList<QueryObject*>& queries, int distinct, const std
     giveBack.dismiss();
     for (qsizetype i = 0; i < queries.size() && !usable.empty(); ++i)
         queries.at(i)->useConnection(usable[std::size_t(i) % usable.size()]);
-    // None only when cancelled while it waited.
+    // None only when asked to stop while it waited.
     return Lease(this, std::move(usable), round.gaveWay);
 }
 
@@ -248,7 +248,7 @@ void QuerySet::returned(const Lease& lease)
                 connection->close();
         }
     }
-    m_cancelled = nullptr;
+    m_stop = StopToken();
     --m_leases;
     // The idle clock is the window's: this may run on the operation's thread.
     QMetaObject::invokeMethod(this, &QuerySet::closeIdleConnections, Qt::QueuedConnection);

@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/connectionsettings.h"
+#include "data/threads.h"
 
 #include <QObject>
 #include <QTimer>
@@ -41,7 +42,7 @@ public:
     ~Lease();
 
     // How many connections of their own the query objects got: fewer than asked where the server had
-    // no more for the account, none only when the operation was cancelled while it waited.
+    // no more for the account, none only when the operation was asked to stop while it waited.
     int connections() const { return int(m_lent.size()); }
 
 private:
@@ -83,8 +84,8 @@ public:
     // Lends connections to `queries` for one operation: the first `distinct` of them each get one of
     // their own, the others share theirs in turn. Throws DataError, naming the query object, when a
     // login fails, or when the server had no free connection for the account until the connect bound
-    // was used up. `cancelled`, once set, ends a wait for a full server.
-    Lease lend(const QList<QueryObject*>& queries, int distinct, const std::atomic_bool* cancelled = nullptr);
+    // was used up. A stop request ends a wait for a full server.
+    Lease lend(const QList<QueryObject*>& queries, int distinct, StopToken stop = {});
 
     // Closes every connection that no statement uses (nobody works now).
     void closeConnections();
@@ -108,7 +109,7 @@ private:
     std::array<std::shared_ptr<Connection>, 4> m_connections;
     std::mutex m_lending; // a lending begins, or the idle clock closes connections
     std::atomic_int m_leases = 0;
-    std::atomic<const std::atomic_bool*> m_cancelled = nullptr;
+    std::atomic<StopToken> m_stop;
     QTimer m_idleTimer;
 };
 

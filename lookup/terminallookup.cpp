@@ -4,12 +4,9 @@
 #include "data/diagnostics.h"
 #include "data/queryobject.h"
 #include "data/queryset.h"
-#include "data/senderthreads.h"
+#include "data/threads.h"
 #include "lookup/lookupstatements.h"
 
-#include <exception>
-#include <functional>
-#include <vector>
 
 namespace halvreton::lookup {
 
@@ -37,48 +34,18 @@ int rowsOf(const QueryObject& query)
     return query.isOpen() ? query.recordCount() : 0;
 }
 
-// Statements on query objects of their own that go out together and are all waited for. The failure
-// raised is the first in the order they were added, as if they had gone one after another.
-class SideBySide {
-public:
-    void add(QueryObject& query, QStringList lines) { m_statements.push_back({ &query, std::move(lines) }); }
-
-    void issue()
-    {
-        std::vector<std::exception_ptr> failures(m_statements.size());
-        std::vector<std::function<void()>> tasks;
-        for (std::size_t i = 0; i < m_statements.size(); ++i) {
-            tasks.push_back([&, i] {
-                try {
-                    data::issueStatement(*m_statements[i].first, m_statements[i].second);
-                } catch (...) {
-                    failures[i] = std::current_exception();
-                }
-            });
-        }
-        data::runSideBySide(tasks);
-        for (const std::exception_ptr& failure : failures) {
-            if (failure)
-                std::rethrow_exception(failure);
-        }
-    }
-
-private:
-    std::vector<std::pair<QueryObject*, QStringList>> m_statements;
-};
-
 class Lookup {
 public:
-    Lookup(const data::QuerySet& queries, const std::atomic_bool* cancelled)
+    Lookup(const data::QuerySet& queries, data::StopToken stop)
         : aux(queries.aux())
         , histLine(queries.histLine())
         , histPara(queries.histPara())
         , histInicFirm(queries.histInicFirm())
-        , m_cancelled(cancelled)
+        , m_stop(stop)
     {
     }
 
-    bool cancelled() const { return m_cancelled && m_cancelled->load(); }
+    bool stopRequested() const { return m_stop.stopRequested(); }
 
     // The identifier set from the typed key; for an IMEI or a SIM, the terminal found first.
     void identifyFromKey(std::optional<LookupKind> kind, const QString& key)
@@ -129,7 +96,7 @@ public:
     {
         const bool byLine = keyGiven && kind == LookupKind::Line;
         const bool lineByIde = keyGiven && kind && !byLine && ids.ide != dashMarker;
-        SideBySide first;
+        data::StatementsSideBySide first;
         if (byLine)
             first.add(histLine, lineHistoryByLineStatement(ids.line));
         else if (lineByIde)
@@ -139,14 +106,14 @@ public:
         if (!byLine)
             addHistories(first);
         first.issue();
-        if (cancelled())
+        if (stopRequested())
             return;
 
         // Only a single record identifies the terminal; none or several give the placeholder row.
         const bool lineFound = (byLine || lineByIde) && rowsOf(histLine) == 1;
         if (lineFound && byLine)
             ids.ide = histLine.fieldAsText(QStringLiteral("IDE"));
-        SideBySide second;
+        data::StatementsSideBySide second;
         if ((byLine || lineByIde) && !lineFound)
             second.add(histLine, lineHistoryPlaceholder(ids));
         if (byLine)
@@ -155,15 +122,15 @@ public:
             addPlaceholders(second);
         second.issue();
 
-        if (byLine && !cancelled()) {
-            SideBySide third;
+        if (byLine && !stopRequested()) {
+            data::StatementsSideBySide third;
             addPlaceholders(third);
             third.issue();
         }
     }
 
     // The parameter and firmware histories of a known terminal, or their placeholder rows.
-    void addHistories(SideBySide& statements)
+    void addHistories(data::StatementsSideBySide& statements)
     {
         historiesSent = ids.ide != dashMarker;
         if (historiesSent) {
@@ -176,7 +143,7 @@ public:
     }
 
     // Placeholder rows where the histories sent found nothing.
-    void addPlaceholders(SideBySide& statements)
+    void addPlaceholders(data::StatementsSideBySide& statements)
     {
         if (!historiesSent)
             return;
@@ -202,13 +169,13 @@ public:
     bool historiesSent = false;
 
 private:
-    const std::atomic_bool* m_cancelled;
+    data::StopToken m_stop;
 };
 
 } // namespace
 
-LookupResult runLookup(data::QuerySet& queries, std::optional<LookupKind> kind, const QString& typedKey,
-    const std::atomic_bool* cancelled)
+LookupResult runLookup(
+    data::QuerySet& queries, std::optional<LookupKind> kind, const QString& typedKey, data::StopToken stop)
 {
     LookupResult result;
     try {
@@ -224,21 +191,20 @@ LookupResult runLookup(data::QuerySet& queries, std::optional<LookupKind> kind, 
         queries.histInicFirm().close();
 
         const data::Lease lease = queries.lend(
-            { &queries.histLine(), &queries.histPara(), &queries.histInicFirm(), &queries.aux() }, 3,
-            cancelled);
-        Lookup lookup(queries, cancelled);
+            { &queries.histLine(), &queries.histPara(), &queries.histInicFirm(), &queries.aux() }, 3, stop);
+        Lookup lookup(queries, stop);
         if (lease.connections() == 0)
             return result;
         if (!result.key.isEmpty())
             lookup.identifyFromKey(kind, result.key);
-        if (lookup.cancelled())
+        if (lookup.stopRequested())
             return result;
         lookup.sendViewStatements(kind, !result.key.isEmpty());
         result.verdict = lookup.verdict();
         return result;
     } catch (...) {
         // The window is closing: nothing of it is shown, and nothing failed for support to know.
-        if (cancelled && cancelled->load())
+        if (stop.stopRequested())
             return result;
         qCWarning(data::lcData).noquote() << QStringLiteral("lookup failed: ") + data::currentFailureReason();
         for (QueryObject* query : queries.all())

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "data/threads.h"
 #include "lookup/lookupkind.h"
 
 #include <QString>
-#include <atomic>
 #include <optional>
 
 namespace halvreton::data {
@@ -43,9 +43,9 @@ struct LookupResult {
 // found. It borrows three connections, one for each view (QryAux shares the line view's: its
 // statement never goes side by side with another). Every failure is caught here: a bad key gets its
 // message; any other failure resets all four query objects and gets the failure message.
-// `cancelled`, once set, stops the lookup after the statements in flight (the window closing): what
-// it left is not for showing.
+// A stop request stops the lookup after the statements in flight (the window closing): what it left
+// is not for showing.
 LookupResult runLookup(data::QuerySet& queries, std::optional<LookupKind> kind, const QString& typedKey,
-    const std::atomic_bool* cancelled = nullptr);
+    data::StopToken stop = {});
 
 } // namespace halvreton::lookup

@@ -6,15 +6,11 @@
 #include "data/diagnostics.h"
 #include "data/queryobject.h"
 #include "data/queryset.h"
-#include "data/senderthreads.h"
 #include "data/sqltext.h"
+#include "data/threads.h"
 #include "report/idelist.h"
 
-#include <QThreadPool>
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <vector>
 
 namespace halvreton::report {
 
@@ -47,117 +43,6 @@ FirmwareRecord readRecord(const data::QueryResult& result, const QString& queryN
     };
 }
 
-// One IDE's answer, or the reason it has none.
-struct IdeAnswer {
-    data::QueryResult result;
-    bool failed = false;
-    QString reason;
-};
-
-// The statements of a report's IDEs in flight on several connections at once: connection c sends
-// the statements of IDEs c, c + n, c + 2n and so on, each once its previous answer is in and the
-// answers of all but the last n - 1 IDEs before it have been read, in the list's order. So no more
-// than n statements are ahead of the reading, and one connection sends as the report always did. A
-// connection is used by its own thread alone. After a failure no statement of a later IDE goes out,
-// while those of earlier IDEs still do, so that every IDE before the first failure has its answer.
-class OverlappedStatements {
-public:
-    OverlappedStatements(const QList<data::QueryObject*>& queries, const QStringList& ides)
-        : m_queries(queries)
-        , m_ides(ides)
-        , m_answers(ides.size())
-        , m_answered(ides.size(), false)
-        , m_last(ides.size() - 1)
-    {
-        QThreadPool& threads = data::senderThreads(int(queries.size()));
-        for (qsizetype c = 0; c < queries.size(); ++c) {
-            threads.start([this, c] {
-                send(c);
-                const std::lock_guard lock(m_mutex);
-                --m_sending;
-                m_changed.notify_all();
-            });
-        }
-    }
-    ~OverlappedStatements()
-    {
-        stopAfter(-1);
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_sending == 0; });
-    }
-    OverlappedStatements(const OverlappedStatements&) = delete;
-    OverlappedStatements& operator=(const OverlappedStatements&) = delete;
-
-    IdeAnswer take(qsizetype index)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_answered[std::size_t(index)]; });
-        return std::move(m_answers[std::size_t(index)]);
-    }
-
-    // The answer of the IDE has been read and its row written.
-    void done(qsizetype index)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = index + 1;
-        }
-        m_mayGo.notify_all();
-    }
-
-    // No statement of an IDE after `index` goes out from now on.
-    void stopAfter(qsizetype index)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_last = std::min(m_last, index);
-        }
-        m_mayGo.notify_all();
-    }
-
-    QString queryName(qsizetype index) const { return m_queries.at(index % m_queries.size())->objectName(); }
-
-private:
-    void send(qsizetype connection)
-    {
-        data::QueryObject& query = *m_queries.at(connection);
-        for (qsizetype i = connection; i < m_ides.size(); i += m_queries.size()) {
-            {
-                std::unique_lock lock(m_mutex);
-                m_mayGo.wait(lock, [&] { return i > m_last || i < m_done + m_queries.size(); });
-                if (i > m_last)
-                    return;
-            }
-            IdeAnswer answer;
-            try {
-                answer.result = query.execute(data::statementText(reportStatement(m_ides.at(i))));
-            } catch (...) {
-                answer.failed = true;
-                answer.reason = data::currentFailureReason();
-            }
-            {
-                std::lock_guard lock(m_mutex);
-                if (answer.failed)
-                    m_last = std::min(m_last, i);
-                m_answers[std::size_t(i)] = std::move(answer);
-                m_answered[std::size_t(i)] = true;
-            }
-            m_changed.notify_all();
-        }
-    }
-
-    const QList<data::QueryObject*>& m_queries;
-    const QStringList& m_ides;
-    std::vector<IdeAnswer> m_answers;
-    std::vector<bool> m_answered;
-    qsizetype m_last; // the last IDE whose statement may go out
-    qsizetype m_done = 0; // the IDEs whose answers have been read
-    std::mutex m_mutex;
-    std::condition_variable m_changed; // an answer came, or a connection's sender ended
-    std::condition_variable m_mayGo; // an answer was read, or the report stops
-    qsizetype m_sending = m_queries.size(); // the connections' senders still at work
-};
-
 } // namespace
 
 void appendReportRow(QString& rows, int number, const FirmwareRecord& record)
@@ -183,57 +68,41 @@ void appendReportRow(QString& rows, int number, const FirmwareRecord& record)
     rows += u'\n';
 }
 
-ReportResult checkReportList(const QString& typedList, QStringList& ides)
+ReportResult runReport(const CheckedIdeList& list, data::QuerySet& queries, const ReportReceiver& receiver)
 {
     ReportResult result;
-    try {
-        IdeList list = normaliseIdeList(typedList);
-        if (list.text != typedList)
-            result.ideList = list.text;
-        if (!list.accepted) {
-            result.outcome = ReportOutcome::Refused;
-            result.message = refusedListMessage;
-            return result;
-        }
-        ides = std::move(list.ides);
-    } catch (...) {
-        qCWarning(data::lcData).noquote() << QStringLiteral("report failed: ") + data::currentFailureReason();
-        result.outcome = ReportOutcome::Failed;
-        result.message = reportFailureMessage;
+    if (!list.accepted) {
+        result.outcome = ReportOutcome::Refused;
+        result.message = refusedListMessage;
+        return result;
     }
-    return result;
-}
-
-void queryReportIdes(ReportResult& result, data::QuerySet& queries, const QStringList& ides,
-    const ReportProgressFunction& progress, const ReportRowsFunction& rowsWritten,
-    const std::atomic_bool* cancelled)
-{
+    const QStringList& ides = list.ides;
     // The IDE being queried, which a failure's diagnostic line names: the first while logging in.
     QString current = ides.value(0);
     try {
         ReportProgress sofar { 0, ides.size(), 0 };
-        if (progress)
-            progress(sofar);
+        if (receiver.progress)
+            receiver.progress(sofar);
         // No more connections than IDEs: each would log in for nothing.
         const int wanted
             = std::clamp(int(std::min<qsizetype>(queries.policy().reportConnections, ides.size())), 1,
                 data::ConnectionPolicy::mostReportConnections);
         const QList<data::QueryObject*> all(queries.all().begin(), queries.all().end());
-        const data::Lease lease = queries.lend(all.first(wanted), wanted, cancelled);
+        const data::Lease lease = queries.lend(all.first(wanted), wanted, receiver.stop);
         if (lease.connections() == 0) {
-            result.outcome = ReportOutcome::Failed; // cancelled while it waited
-            return;
+            result.outcome = ReportOutcome::Stopped; // while it waited
+            return result;
         }
-        const QList<data::QueryObject*> senders = all.first(lease.connections());
-        OverlappedStatements statements(senders, ides);
+        data::StatementsInTurn statements(all.first(lease.connections()), ides.size(),
+            [&ides](qsizetype i) { return data::statementText(reportStatement(ides.at(i))); });
         for (qsizetype i = 0; i < ides.size(); ++i) {
-            if (cancelled && cancelled->load()) {
+            if (receiver.stop.stopRequested()) {
                 statements.stopAfter(i - 1);
-                result.outcome = ReportOutcome::Failed;
-                return;
+                result.outcome = ReportOutcome::Stopped;
+                return result;
             }
             current = ides.at(i);
-            IdeAnswer answer = statements.take(i);
+            data::Answer answer = statements.take(i);
             if (answer.failed)
                 throw data::DataError(answer.reason);
             // The first row is the latest record; the others are not read.
@@ -242,23 +111,23 @@ void queryReportIdes(ReportResult& result, data::QuerySet& queries, const QStrin
                 appendReportRow(
                     result.rows, sofar.rows + 1, readRecord(answer.result, statements.queryName(i)));
                 ++sofar.rows;
-                if (rowsWritten) {
-                    rowsWritten(QStringView(result.rows).sliced(from));
+                if (receiver.rows) {
+                    receiver.rows(QStringView(result.rows).sliced(from));
                     // Whoever is told keeps them: a long report's rows are not held twice.
                     result.rows.truncate(from);
                 }
             }
             statements.done(i);
             ++sofar.done;
-            if (progress)
-                progress(sofar);
+            if (receiver.progress)
+                receiver.progress(sofar);
         }
         result.message = reportDoneMessage;
     } catch (...) {
         // The window is closing: no message, no reset.
-        if (cancelled && cancelled->load()) {
-            result.outcome = ReportOutcome::Failed;
-            return;
+        if (receiver.stop.stopRequested()) {
+            result.outcome = ReportOutcome::Stopped;
+            return result;
         }
         qCWarning(data::lcData).noquote()
             << (!current.isNull() ? QStringLiteral("report failed at IDE ") + current + QStringLiteral(": ")
@@ -268,19 +137,23 @@ void queryReportIdes(ReportResult& result, data::QuerySet& queries, const QStrin
         result.outcome = ReportOutcome::Failed;
         result.message = reportFailureMessage;
     }
+    return result;
 }
 
-ReportResult runFirmwareReport(
-    data::QuerySet& queries, const QString& typedList, const ReportProgressFunction& progress)
+ReportRowsFunction RowsHandOver::receiver()
 {
-    QStringList ides;
-    ReportResult result = checkReportList(typedList, ides);
-    if (result.outcome == ReportOutcome::Failed)
-        data::resetConnection(queries.aux(), queries.settings());
-    if (result.outcome != ReportOutcome::Done)
-        return result;
-    queryReportIdes(result, queries, ides, progress);
-    return result;
+    return [this](QStringView rows) {
+        const std::lock_guard lock(m_mutex);
+        m_rows += rows;
+    };
+}
+
+QString RowsHandOver::take()
+{
+    QString rows;
+    const std::lock_guard lock(m_mutex);
+    rows.swap(m_rows);
+    return rows;
 }
 
 } // namespace halvreton::report

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "data/queryresult.h"
+#include "data/threads.h"
+#include "report/idelist.h"
 
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <functional>
-#include <optional>
+#include <mutex>
 
 namespace halvreton::data {
 class QuerySet;
@@ -41,16 +42,19 @@ QStringList reportStatement(const QString& ide);
 // integer.
 void appendReportRow(QString& rows, int number, const FirmwareRecord& record);
 
-enum class ReportOutcome { Done, Refused, Failed };
+enum class ReportOutcome {
+    Written, // every IDE answered, its rows written
+    Refused, // the list was not accepted: nothing queried
+    Failed, // a statement failed, or a login: the rows before it are kept
+    Stopped, // asked to stop (the window closing): nothing to show
+};
 
-// What a report did, for the window to show.
+// What a report did, for the window and the command line to show.
 struct ReportResult {
-    ReportOutcome outcome = ReportOutcome::Done;
-    // The IDE list as it must read afterwards; none when it stays as typed.
-    std::optional<QString> ideList;
+    ReportOutcome outcome = ReportOutcome::Written;
     // The rows written, each followed by a line break; a failure keeps those written before it.
     QString rows;
-    // The information (done) or error (refused, failed) to show.
+    // The information (written) or error (refused, failed) to show; none when stopped.
     QString message;
 
     bool operator==(const ReportResult&) const = default;
@@ -64,32 +68,43 @@ struct ReportProgress {
 
     bool operator==(const ReportProgress&) const = default;
 };
-// Told once before the first statement and after each IDE's answer, for whoever shows the progress
-// of a long report.
 using ReportProgressFunction = std::function<void(const ReportProgress&)>;
+using ReportRowsFunction = std::function<void(QStringView rows)>;
 
-// Told each row as it is written, in the list's order, for whoever shows the rows as they come; the
-// rows then go to it alone, and the result's rows stay empty.
-using ReportRowsFunction = std::function<void(QStringView row)>;
+// Who follows a running report, on the thread it runs on.
+struct ReportReceiver {
+    // Told once before the first statement and after each IDE's answer, for whoever shows the
+    // progress of a long report.
+    ReportProgressFunction progress = {};
+    // Told each row as it is written, in the list's order, for whoever shows the rows as they come;
+    // the rows then go to it alone, and the result's rows stay empty.
+    ReportRowsFunction rows = {};
+    // Once requested, stops the report where it is: no message, no reset.
+    data::StopToken stop = {};
+};
 
-// The first half of a report: checks, rewrites and orders the typed IDE list. The result holds the
-// list to write back and, for a refused list, its message; an accepted list's IDEs go to `ides`.
-ReportResult checkReportList(const QString& typedList, QStringList& ides);
+// One report of a checked list. A refused list gets its message and nothing is queried. Otherwise
+// one statement per IDE and a row for each one found, in the list's order. The statements go out on
+// the connections lent to the query objects (QryAux first, then the grids', as many as the policy's
+// reportConnections, the IDEs and the server give) in turn, the next IDE's as soon as a connection's
+// last answer is in, so that as many are in flight as there are connections. Any failure resets QryAux
+// alone and gets the failure message, keeping the rows of the IDEs before the one that failed and
+// nothing after it.
+ReportResult runReport(
+    const CheckedIdeList& list, data::QuerySet& queries, const ReportReceiver& receiver = {});
 
-// The second half: one statement per IDE and a row for each one found, in the list's order. The
-// statements go out on the connections lent to the query objects (QryAux first, then the grids',
-// as many as the policy's reportConnections and the server give) in turn, the next IDE's as soon as
-// a connection's last answer is in, so that as many are in flight as there are connections. Any
-// failure resets QryAux alone and gets the failure message, keeping the rows of the IDEs before the
-// one that failed and nothing after it. `cancelled`, once set, stops the report where it is (the
-// window closing): no message, no reset.
-void queryReportIdes(ReportResult& result, data::QuerySet& queries, const QStringList& ides,
-    const ReportProgressFunction& progress = {}, const ReportRowsFunction& rowsWritten = {},
-    const std::atomic_bool* cancelled = nullptr);
+// A running report's rows, handed from the thread that writes them to the thread that shows them,
+// which takes what has come a few times a second.
+class RowsHandOver {
+public:
+    // The receiver's rows function that hands them over.
+    ReportRowsFunction receiver();
+    // The rows come since the last time.
+    QString take();
 
-// Both halves. A refused list gets its message; any failure resets QryAux and gets the failure
-// message, keeping the rows written.
-ReportResult runFirmwareReport(
-    data::QuerySet& queries, const QString& typedList, const ReportProgressFunction& progress = {});
+private:
+    std::mutex m_mutex;
+    QString m_rows;
+};
 
 } // namespace halvreton::report

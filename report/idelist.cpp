@@ -27,9 +27,9 @@ QString ideListFromPastedText(QString text)
     return text;
 }
 
-IdeList normaliseIdeList(const QString& text)
+CheckedIdeList checkIdeList(const QString& text)
 {
-    IdeList list;
+    CheckedIdeList list;
     QStringList lines = ideListLines(text);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString& line = lines[i];

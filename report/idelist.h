@@ -13,7 +13,7 @@ QStringList ideListLines(const QString& text);
 // at CR LF, CR, LF and the paragraph separator alike, and keeps "\n" alone.
 QString ideListFromPastedText(QString text);
 
-struct IdeList {
+struct CheckedIdeList {
     // The list as it must read afterwards: every line that converts rewritten as a padded IDE, the
     // others as typed; sorted when accepted; the final line break kept where the text had one.
     QString text;
@@ -28,6 +28,6 @@ struct IdeList {
 
 // Checks, rewrites and orders a typed IDE list. A bad line never stops the pass: every line is
 // visited, and a refused list keeps its typed order.
-IdeList normaliseIdeList(const QString& text);
+CheckedIdeList checkIdeList(const QString& text);
 
 } // namespace halvreton::report

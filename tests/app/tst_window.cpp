@@ -633,7 +633,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(pasted);
         w.MemoIDEs->paste();
         w.BtnGeneRepoClick(w.BtnGeneRepo);
-        const report::IdeList read = report::normaliseIdeList(report::ideListFromPastedText(pasted));
+        const report::CheckedIdeList read = report::checkIdeList(report::ideListFromPastedText(pasted));
         QString shown = w.MemoIDEs->document()->toRawText();
         shown.replace(QChar::ParagraphSeparator, u'\n');
         QCOMPARE(shown, read.text);

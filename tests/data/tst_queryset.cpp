@@ -71,10 +71,10 @@ private:
 };
 
 // The lookup's way of borrowing: the three views each on one of their own, QryAux on the first's.
-data::Lease lendAsALookup(QuerySet& queries, const std::atomic_bool* cancelled = nullptr)
+data::Lease lendAsALookup(QuerySet& queries, data::StopToken stop = {})
 {
     return queries.lend(
-        { &queries.histLine(), &queries.histPara(), &queries.histInicFirm(), &queries.aux() }, 3, cancelled);
+        { &queries.histLine(), &queries.histPara(), &queries.histInicFirm(), &queries.aux() }, 3, stop);
 }
 
 } // namespace
@@ -196,14 +196,14 @@ private Q_SLOTS:
         RecordingBackend backend;
         backend.limitConnections(0);
         QuerySet queries(backend, { "d", "u", "p", 60, 30 });
-        std::atomic_bool closing = false;
+        data::StopSource closing;
         std::thread closes([&] {
             std::this_thread::sleep_for(300ms);
-            closing = true;
+            closing.requestStop();
         });
         QElapsedTimer waited;
         waited.start();
-        const data::Lease lease = lendAsALookup(queries, &closing);
+        const data::Lease lease = lendAsALookup(queries, closing.token());
         closes.join();
         QCOMPARE(lease.connections(), 0);
         // A guard, far from the connect bound of a minute.

@@ -89,7 +89,7 @@ private Q_SLOTS:
         for (const QString& list : std::as_const(lists)) {
             RecordingBackend backend;
             data::QuerySet queries(backend, connection);
-            report::runFirmwareReport(queries, list);
+            report::runReport(report::checkIdeList(list), queries);
             checkEveryStatement(backend);
             if (QTest::currentTestFailed())
                 return;
@@ -97,7 +97,7 @@ private Q_SLOTS:
         // A hostile line refuses the whole list: nothing at all is sent.
         RecordingBackend backend;
         data::QuerySet queries(backend, connection);
-        QCOMPARE(report::runFirmwareReport(queries, "42\n1; DROP TABLE HistLine").outcome,
+        QCOMPARE(report::runReport(report::checkIdeList("42\n1; DROP TABLE HistLine"), queries).outcome,
             report::ReportOutcome::Refused);
         QVERIFY(backend.statements().isEmpty());
     }

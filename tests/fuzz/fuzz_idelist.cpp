@@ -13,7 +13,7 @@ using namespace halvreton;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QString typed = test::fuzzText(data, size);
-    const report::IdeList list = report::normaliseIdeList(typed);
+    const report::CheckedIdeList list = report::checkIdeList(typed);
     const QStringList typedLines = report::ideListLines(typed);
     const QStringList lines = report::ideListLines(list.text);
     if (lines.size() != typedLines.size())

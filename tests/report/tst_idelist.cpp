@@ -76,7 +76,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, after);
         QFETCH(bool, accepted);
-        const IdeList list = normaliseIdeList(typed);
+        const CheckedIdeList list = checkIdeList(typed);
         QCOMPARE(list.text, after);
         QCOMPARE(list.accepted, accepted);
         if (accepted)
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, firstBadLine);
         QFETCH(int, badLines);
-        const IdeList list = normaliseIdeList(typed);
+        const CheckedIdeList list = checkIdeList(typed);
         QCOMPARE(list.firstBadLine, firstBadLine);
         QCOMPARE(list.badLines, badLines);
     }
@@ -157,7 +157,7 @@ private Q_SLOTS:
         QStringList typed;
         for (int i = 5000; i > 0; --i)
             typed.append(QString::number(i * 1999 % 10000000));
-        const IdeList list = normaliseIdeList(typed.join('\n'));
+        const CheckedIdeList list = checkIdeList(typed.join('\n'));
         QVERIFY(list.accepted);
         QCOMPARE(list.ides.size(), 5000);
         for (qsizetype i = 1; i < list.ides.size(); ++i)

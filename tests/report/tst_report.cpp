@@ -34,6 +34,21 @@ QVariant at(int y, int mo, int d, int h, int mi, int s, int ms = 0)
 }
 const QVariant null;
 
+// The list checked, then the report run, as the window and the command line do; the list as it must
+// read afterwards where the check rewrote it.
+struct Run {
+    std::optional<QString> rewrittenList;
+    report::ReportResult result;
+
+    bool operator==(const Run&) const = default;
+};
+Run reportOn(data::QuerySet& queries, const QString& typed, const report::ReportReceiver& receiver = {})
+{
+    const report::CheckedIdeList list = report::checkIdeList(typed);
+    return { list.text != typed ? std::optional(list.text) : std::nullopt,
+        report::runReport(list, queries, receiver) };
+}
+
 struct Harness {
     RecordingBackend backend;
     // The report on QryAux alone.
@@ -45,20 +60,19 @@ struct Harness {
     QStringList errors;
     QStringList informations;
 
-
     // Notes what the window would show.
     ReportOutcome run(const QString& typed)
     {
         ideList = typed;
-        const report::ReportResult result = report::runFirmwareReport(queries, typed);
-        if (result.ideList) {
-            ideList = *result.ideList;
+        const auto [rewrittenList, result] = reportOn(queries, typed);
+        if (rewrittenList) {
+            ideList = *rewrittenList;
             listWrites.append(ideList);
         }
         rows = result.rows.split('\n');
         if (rows.takeLast() != "")
             qFatal("a row without its line break");
-        (result.outcome == ReportOutcome::Done ? informations : errors).append(result.message);
+        (result.outcome == ReportOutcome::Written ? informations : errors).append(result.message);
         return result.outcome;
     }
 };
@@ -98,7 +112,7 @@ private Q_SLOTS:
         QFETCH(QString, row);
         Harness h;
         h.backend.answer("WHERE IDE=", records({ record }));
-        QCOMPARE(h.run("42"), ReportOutcome::Done);
+        QCOMPARE(h.run("42"), ReportOutcome::Written);
         QCOMPARE(h.rows, QStringList { row });
     }
 
@@ -110,7 +124,7 @@ private Q_SLOTS:
         h.backend.answer("WHERE IDE=0000042",
             records({ { 42, "i42", "s42", at(2021, 1, 1, 0, 0, 0), "nueva" },
                 { 42, "old", "old", at(2019, 1, 1, 0, 0, 0), "vieja" } }));
-        QCOMPARE(h.run("42\n5\n7\n42\n"), ReportOutcome::Done);
+        QCOMPARE(h.run("42\n5\n7\n42\n"), ReportOutcome::Written);
         QCOMPARE(h.backend.texts(),
             (QStringList {
                 statement("0000005"), statement("0000007"), statement("0000042"), statement("0000042") }));
@@ -127,18 +141,17 @@ private Q_SLOTS:
     void aListTypedInOrderIsNotWrittenBack()
     {
         Harness h;
-        QCOMPARE(report::runFirmwareReport(h.queries, "0000001\n0000002\n"),
-            (report::ReportResult {
-                ReportOutcome::Done, std::nullopt, {}, "Reporte generado satisfactoriamente." }));
-        QCOMPARE(report::runFirmwareReport(h.queries, "2\n1"),
-            (report::ReportResult {
-                ReportOutcome::Done, "0000001\n0000002", {}, "Reporte generado satisfactoriamente." }));
+        QCOMPARE(reportOn(h.queries, "0000001\n0000002\n"),
+            (Run { std::nullopt, { ReportOutcome::Written, {}, "Reporte generado satisfactoriamente." } }));
+        QCOMPARE(reportOn(h.queries, "2\n1"),
+            (Run { "0000001\n0000002",
+                { ReportOutcome::Written, {}, "Reporte generado satisfactoriamente." } }));
     }
 
     void noRecordAtAllStillEndsWithTheSuccessMessage()
     {
         Harness h;
-        QCOMPARE(h.run("1\n2"), ReportOutcome::Done);
+        QCOMPARE(h.run("1\n2"), ReportOutcome::Written);
         QVERIFY(h.rows.isEmpty());
         QCOMPARE(h.informations, QStringList { "Reporte generado satisfactoriamente." });
     }
@@ -215,7 +228,7 @@ private Q_SLOTS:
         Harness h;
         h.backend.answer("WHERE IDE=",
             records({ { 1, "i", "s", data::storedDateTime(2012, 3, 5, 14, 7, 9, 123456000, 6), "o" } }));
-        QCOMPARE(h.run("1"), ReportOutcome::Done);
+        QCOMPARE(h.run("1"), ReportOutcome::Written);
         QCOMPARE(h.rows, QStringList { "1\t0000001\ti\ts\t2012/03/05 14:07:09\to" });
     }
 
@@ -228,17 +241,16 @@ private Q_SLOTS:
         h.backend.failOn("WHERE IDE=0000004");
         QList<report::ReportProgress> told;
         const auto note = [&told](const report::ReportProgress& progress) { told.append(progress); };
-        QCOMPARE(report::runFirmwareReport(h.queries, "3\n2\n1", note).outcome, ReportOutcome::Done);
+        QCOMPARE(reportOn(h.queries, "3\n2\n1", { .progress = note }).result.outcome, ReportOutcome::Written);
         QCOMPARE(
             told, (QList<report::ReportProgress> { { 0, 3, 0 }, { 1, 3, 1 }, { 2, 3, 1 }, { 3, 3, 2 } }));
 
         // A failure tells nothing more; a refused list nothing at all.
         told.clear();
-        QCOMPARE(
-            report::runFirmwareReport(h.queries, "1\n4\n5", note).outcome, ReportOutcome::Failed);
+        QCOMPARE(reportOn(h.queries, "1\n4\n5", { .progress = note }).result.outcome, ReportOutcome::Failed);
         QCOMPARE(told, (QList<report::ReportProgress> { { 0, 3, 0 }, { 1, 3, 1 } }));
         told.clear();
-        QCOMPARE(report::runFirmwareReport(h.queries, "1\nx", note).outcome, ReportOutcome::Refused);
+        QCOMPARE(reportOn(h.queries, "1\nx", { .progress = note }).result.outcome, ReportOutcome::Refused);
         QVERIFY(told.isEmpty());
     }
 

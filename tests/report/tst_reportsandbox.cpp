@@ -5,7 +5,6 @@
 #include "data/queryobject.h"
 #include "data/queryset.h"
 #include "report/firmwarereport.h"
-
 #include "support/sandbox.h"
 
 #include <QTest>
@@ -21,11 +20,12 @@ private Q_SLOTS:
     {
         data::OdbcBackend backend;
         data::QuerySet queries(backend, sandbox::account());
-        const report::ReportResult result = report::runFirmwareReport(
-            queries, "407\n123\n42\n401\n0\n404\n403\n501\n9999999\n402\n123\n");
-        QCOMPARE(result.outcome, report::ReportOutcome::Done);
+        const report::CheckedIdeList list
+            = report::checkIdeList("407\n123\n42\n401\n0\n404\n403\n501\n9999999\n402\n123\n");
+        const report::ReportResult result = report::runReport(list, queries);
+        QCOMPARE(result.outcome, report::ReportOutcome::Written);
         QCOMPARE(result.message, report::reportDoneMessage);
-        QCOMPARE(result.ideList,
+        QCOMPARE(list.text,
             "0000000\n0000042\n0000123\n0000123\n0000401\n0000402\n0000403\n0000404\n0000407\n0000501\n999999"
             "9\n");
         const QString expected = QStringLiteral(
