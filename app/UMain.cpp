@@ -393,8 +393,8 @@ void TFMain::FormCreate(QObject*)
     MemoIDEsChange(nullptr);
     BtnConsDatoClick(nullptr);
     // Nobody works yet: the start-up lookup's connections go, so that desktops started together
-    // leave the server room for each other, and for the next one.
-    m_queries->closeConnections();
+    // leave the server room for each other, and for the next one. The window does not wait for it.
+    m_queries->closeConnectionsInBackground();
 }
 
 void TFMain::DatoEnter(QObject*)

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "cli/commandline.h"
 #include "cli/consoleinput.h"
+#include "data/datasource.h"
 #include "data/diagnosticsfile.h"
 #include "data/odbcbackend.h"
 #include "settings/account.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     app::Application application(argc, argv);
     cli::refuseOtherArguments();
     const settings::AccountWithPassword account = settings::loadAccount();
+    data::warnOfClearText(account.settings);
     data::OdbcBackend backend;
     const std::unique_ptr<TFMain> window = app::showMainWindow(backend, account.settings, account.policy);
     FMain = window.get();

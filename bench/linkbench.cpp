@@ -28,10 +28,14 @@ using namespace std::chrono_literals;
 
 const QString linkDataSource = QStringLiteral("OrvikLink");
 
-data::ConnectionSettings linkedAccount()
+// Through the proxy; encrypted and verified by the sandbox's own certificate authority, or in clear
+// text.
+data::ConnectionSettings linkAccount(bool encrypted)
 {
     data::ConnectionSettings account = benchAccount();
     account.dataSource = linkDataSource;
+    if (encrypted)
+        account.tlsCaFile = qEnvironmentVariable("HALVRETON_SANDBOX_DIR") + QStringLiteral("/tls/ca.pem");
     return account;
 }
 
@@ -51,7 +55,8 @@ template <typename Run> Measured measure(test::LinkProxy& proxy, int rounds, Run
         timer.start();
         run();
         times.append(timer.nsecsElapsed() / 1e6);
-        roundTrips = proxy.roundTrips();
+        // What the operation waited for, not what it left running (an encrypted login's description).
+        roundTrips = proxy.answeredRoundTrips();
     }
     return { median(times), roundTrips };
 }
@@ -74,6 +79,13 @@ QStringList foundByEveryKind(PlainOdbc& direct)
         failBench(
             QStringLiteral("the sandbox holds no terminal found by every kind: load the large data set"));
     return rows.first();
+}
+
+// The round trips start-up may wait for, encrypted or not: three logins side by side (with the TLS
+// handshake's round trip when encrypted) and the placeholder rows' round.
+int startUpGoal(bool)
+{
+    return 8;
 }
 
 } // namespace
@@ -107,9 +119,18 @@ void benchLink(FigureTable& table, PlainOdbc& direct, test::LinkProxy& proxy, in
             failBench(QString::fromLatin1(what) + QStringLiteral(" failed: ") + messages.join(u' '));
     };
 
-    for (const auto roundTrip : { 0ms, 30ms }) {
+    struct Link {
+        std::chrono::milliseconds roundTrip;
+        bool encrypted;
+    };
+    for (const Link& each :
+        { Link { 0ms, false }, Link { 0ms, true }, Link { 30ms, false }, Link { 30ms, true } }) {
+        const std::chrono::milliseconds roundTrip = each.roundTrip;
+        const bool encrypted = each.encrypted;
         proxy.setRoundTrip(roundTrip);
-        const QString link = QStringLiteral("link %1 ms: ").arg(roundTrip.count());
+        const QString link = QStringLiteral("link %1 ms%2: ")
+                                 .arg(roundTrip.count())
+                                 .arg(encrypted ? QStringLiteral(", TLS") : QString());
         // Slow rounds are few: at 30 ms the plain report alone takes half a minute.
         const int fast = roundTrip == 0ms ? rounds : 3;
 
@@ -120,12 +141,12 @@ void benchLink(FigureTable& table, PlainOdbc& direct, test::LinkProxy& proxy, in
         const Measured startUp = measure(proxy, fast, [&] {
             window.reset();
             logging.statements.clear();
-            window = std::make_unique<TFMain>(logging, linkedAccount());
+            window = std::make_unique<TFMain>(logging, linkAccount(encrypted));
         });
         noBox("start-up");
         const QStringList startUpStatements = logging.statements;
         const Measured plainStartUp = measure(proxy, fast, [&] {
-            PlainOdbc plain(linkedAccount());
+            PlainOdbc plain(linkAccount(encrypted));
             for (const QString& statement : startUpStatements)
                 plain.run(statement);
         });
@@ -133,11 +154,11 @@ void benchLink(FigureTable& table, PlainOdbc& direct, test::LinkProxy& proxy, in
             .program = shown(startUp),
             .plain = shown(plainStartUp),
             .ratio = QString::number(startUp.ms / plainStartUp.ms, 'f', 2),
-            .goal = QStringLiteral("≤ 8 round trips"),
-            .met = roundTrip == 0ms || startUp.roundTrips <= 8 });
+            .goal = QStringLiteral("≤ %1 round trips").arg(startUpGoal(encrypted)),
+            .met = roundTrip == 0ms || startUp.roundTrips <= startUpGoal(encrypted) });
 
         showActive(*window);
-        PlainOdbc plain(linkedAccount());
+        PlainOdbc plain(linkAccount(encrypted));
         // QryAux's login, made at its first use, is not a lookup's.
         window->CmbBoxItem->setCurrentIndex(2);
         window->EdtItem->setText(terminal.at(2));
@@ -183,8 +204,7 @@ void benchLink(FigureTable& table, PlainOdbc& direct, test::LinkProxy& proxy, in
         messages.clear();
         QStringList statements;
         for (const QString& ide : ides)
-            statements.append(
-                data::statementText(report::reportStatement(ide)));
+            statements.append(data::statementText(report::reportStatement(ide)));
         const Measured plainReport = measure(proxy, reportRounds, [&] { timeStatements(plain, statements); });
         const double ratio = report.ms / plainReport.ms;
         // Four IDEs in flight on the program's four connections: MariaDB's driver carries no two

@@ -1,6 +1,7 @@
 #include "cli/reportcommand.h"
 
 #include "cli/consoleinput.h"
+#include "data/datasource.h"
 #include "data/diagnosticsfile.h"
 #include "data/odbcbackend.h"
 #include "data/queryset.h"
@@ -338,6 +339,7 @@ int runReport(const QStringList& arguments)
     // The account and the query objects as the window's start-up makes them: the report keeps several
     // IDEs in flight on their connections, as the window's does.
     const settings::AccountWithPassword account = settings::loadAccount();
+    data::warnOfClearText(account.settings);
     data::OdbcBackend backend;
     data::QuerySet queries(backend, account.settings, account.policy);
     errors.holdDiagnostics();

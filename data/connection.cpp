@@ -55,8 +55,17 @@ void Connection::close()
     std::unique_ptr<BackendConnection> closing;
     {
         const std::lock_guard lock(m_mutex);
+        if (m_live)
+            m_live->describeLogin();
         closing = std::move(m_live);
     }
+}
+
+void Connection::describeLogin()
+{
+    const std::lock_guard lock(m_mutex);
+    if (m_live)
+        m_live->describeLogin();
 }
 
 std::optional<Connection::Clock::duration> Connection::closeIfIdle(Clock::duration idle)
@@ -71,6 +80,7 @@ std::optional<Connection::Clock::duration> Connection::closeIfIdle(Clock::durati
         const Clock::duration unused = Clock::now() - m_lastUsed;
         if (unused < idle)
             return idle - unused;
+        m_live->describeLogin();
         closing = std::move(m_live);
     }
     return std::nullopt;

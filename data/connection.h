@@ -34,8 +34,11 @@ public:
     bool isOpen() const;
     // Takes a login made elsewhere, side by side with others; a login it holds is closed first.
     void open(std::unique_ptr<BackendConnection> login);
-    // Ends the login, if any: the next statement logs in afresh.
+    // Ends the login, if any: the next statement logs in afresh. What the login became is said first,
+    // where it has not been yet.
     void close();
+    // Says what the login became, where it has not been yet (see BackendConnection::describeLogin).
+    void describeLogin();
     // Closes the login when no statement is under way and none has gone for `idle`; returns how long
     // the login may still stay, or none when it is closed (or was).
     std::optional<Clock::duration> closeIfIdle(Clock::duration idle);

@@ -1,6 +1,9 @@
 #include "data/connectionsettings.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QStringView>
+#include <algorithm>
 
 namespace halvreton::data {
 
@@ -20,6 +23,43 @@ QString credentialsProblem(const ConnectionSettings& settings)
     if (blankAtAnEnd(settings.password))
         return QStringLiteral("the setting database/password begins or ends with a blank, which the ODBC "
                               "driver drops: no such password can log in");
+    return {};
+}
+
+QString normalisedFingerprint(const QString& fingerprint)
+{
+    // What follows "SHA1 Fingerprint=" where openssl's whole line was copied.
+    const QStringView value = QStringView(fingerprint).sliced(fingerprint.lastIndexOf(u'=') + 1);
+    QString digits;
+    for (const QChar c : value) {
+        if (c != u':' && !c.isSpace())
+            digits += c.toUpper();
+    }
+    QString pairs;
+    for (qsizetype i = 0; i < digits.size(); i += 2) {
+        if (i > 0)
+            pairs += u':';
+        pairs += QStringView(digits).sliced(i, std::min<qsizetype>(2, digits.size() - i));
+    }
+    return pairs;
+}
+
+QString tlsProblem(const ConnectionSettings& settings)
+{
+    if (!settings.tlsCaFile.isEmpty()) {
+        QFile file(settings.tlsCaFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("the setting database/tlsCaFile names a file that cannot be read: ")
+                + settings.tlsCaFile + QStringLiteral(" (") + file.errorString() + u')';
+    }
+    if (!settings.tlsFingerprint.isEmpty()) {
+        static const QRegularExpression sha1(QStringLiteral("^[0-9A-F]{2}(:[0-9A-F]{2}){19}$"));
+        if (!sha1.match(normalisedFingerprint(settings.tlsFingerprint)).hasMatch())
+            return QStringLiteral(
+                       "the setting database/tlsFingerprint is no SHA-1 fingerprint (40 hex digits, "
+                       "as openssl x509 -noout -fingerprint -sha1 writes them): ")
+                + settings.tlsFingerprint;
+    }
     return {};
 }
 

@@ -14,6 +14,16 @@ struct ConnectionSettings {
     // Seconds until connecting gives up, and until a statement whose answer does not come fails.
     int connectTimeout = 15;
     int statementTimeout = 30;
+    // Encryption of the link to the server: the file of the certificate authority that signed the
+    // server's certificate, the SHA-1 fingerprint of the certificate itself, and whether encryption
+    // is required. Any of them asks the driver for an encrypted connection whose certificate is
+    // verified (against the file, the fingerprint, or else the system's authorities and the server's
+    // name), and refuses one that is not. None of them leaves it to the data source.
+    QString tlsCaFile = {};
+    QString tlsFingerprint = {};
+    bool tlsRequired = false;
+
+    bool asksForTls() const { return tlsRequired || !tlsCaFile.isEmpty() || !tlsFingerprint.isEmpty(); }
 
     friend bool operator==(const ConnectionSettings&, const ConnectionSettings&) = default;
 };
@@ -24,6 +34,16 @@ struct ConnectionSettings {
 // of every value, even between braces, and has no escape for them: such a name or password would
 // reach the server as another one.
 QString credentialsProblem(const ConnectionSettings& settings);
+
+// Why the encryption settings cannot be used as written, naming the setting; empty when they can. A
+// certificate authority's file that cannot be read, or a fingerprint that is no SHA-1 fingerprint,
+// would otherwise end in the driver's words on a failed handshake, or in no check at all.
+QString tlsProblem(const ConnectionSettings& settings);
+
+// The fingerprint as the driver takes it: hex digit pairs joined by colons, upper case. Written by
+// hand or copied from openssl's output (its whole line too), with or without colons or blanks, in
+// either case.
+QString normalisedFingerprint(const QString& fingerprint);
 
 // The text with the password replaced wherever it stands as a whole value (not inside a longer word
 // or number), as written or as the driver's connection text escapes it, for error texts that a

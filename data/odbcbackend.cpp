@@ -2,6 +2,8 @@
 
 #include "common/wipe.h"
 #include "data/dataerror.h"
+#include "data/datasource.h"
+#include "data/diagnostics.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <sqlext.h>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace halvreton::data {
@@ -203,6 +206,46 @@ bool planBinding(ResultColumn& column, SQLULEN declaredSize, std::size_t& rowSiz
     return true;
 }
 
+// Where the driver says it reached the server (its host name), from what it knows already.
+QString serverName(SQLHDBC connection)
+{
+    SQLCHAR name[256] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(connection, SQL_SERVER_NAME, name, SQLSMALLINT(sizeof name), &length)))
+        return QStringLiteral("the server");
+    return QString::fromUtf8(
+        reinterpret_cast<const char*>(name), std::min<qsizetype>(length, sizeof name - 1));
+}
+
+// Whether the connection is encrypted, with the protocol and cipher as the server reports them. The
+// server is asked only where the settings or the data source asked for encryption: a login in clear
+// text pays no round trip for saying so.
+QString encryption(BackendConnection& connection, const ConnectionSettings& settings)
+{
+    if (!mayBeEncrypted(settings, registeredDataSource(settings.dataSource)))
+        return QStringLiteral("not encrypted");
+    try {
+        const QueryResult status = connection.execute(
+            QStringLiteral("SHOW SESSION STATUS WHERE Variable_name IN ('Ssl_version', 'Ssl_cipher')"));
+        QString version;
+        QString cipher;
+        for (const QVariantList& row : status.rows) {
+            if (row.size() < 2)
+                continue;
+            if (row.at(0).toString() == u"Ssl_version")
+                version = row.at(1).toString();
+            else if (row.at(0).toString() == u"Ssl_cipher")
+                cipher = row.at(1).toString();
+        }
+        if (version.isEmpty())
+            return QStringLiteral("not encrypted");
+        return QStringLiteral("encrypted: ") + version + QStringLiteral(", ") + cipher
+            + (settings.asksForTls() ? QStringLiteral(", certificate verified") : QString());
+    } catch (const DataError& failure) {
+        return QStringLiteral("encryption asked for; the server did not say which: ") + failure.message();
+    }
+}
+
 class OdbcConnection : public BackendConnection {
 public:
     OdbcConnection(std::shared_ptr<OdbcEnvironment> environment, SQLHDBC connection, SQLHSTMT statement,
@@ -231,6 +274,15 @@ public:
         // answering does not hold this up.
         SQLDisconnect(m_connection);
         SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
+    }
+
+    void describeLogin() override
+    {
+        if (std::exchange(m_described, true))
+            return;
+        qCInfo(lcData).noquote() << m_settings.userName + u'@' + m_settings.dataSource
+                + QStringLiteral(": logged in (") + serverName(m_connection) + QStringLiteral("), ")
+                + encryption(*this, m_settings);
     }
 
     QueryResult execute(const QString& statement) override
@@ -469,6 +521,7 @@ private:
         QString text;
     };
     std::vector<KnownName> m_names; // the last result's column names, by place
+    bool m_described = false; // what the login became has been said
 };
 
 } // namespace
@@ -497,11 +550,24 @@ QString driverConnectionString(const ConnectionSettings& settings)
     // Put together in one step: a value is inserted as written, and nothing in it is read as a
     // place for another value.
     const QString statementSeconds = QString::number(settings.statementTimeout);
-    return QStringLiteral("DSN=") + settings.dataSource + QStringLiteral(";UID=") + braced(settings.userName)
-        + QStringLiteral(";PWD=") + braced(settings.password)
+    QString text = QStringLiteral("DSN=") + settings.dataSource + QStringLiteral(";UID=")
+        + braced(settings.userName) + QStringLiteral(";PWD=") + braced(settings.password)
         + QStringLiteral(";CHARSET=utf8mb4;CONN_TIMEOUT=") + QString::number(settings.connectTimeout)
         + QStringLiteral(";READ_TIMEOUT=") + statementSeconds + QStringLiteral(";WRITE_TIMEOUT=")
         + statementSeconds;
+    if (settings.asksForTls()) {
+        // Encrypted or not at all. The fingerprint is the check of a certificate that no authority
+        // signed; otherwise the certificate must be signed by the file's authority (or the system's)
+        // and name the server.
+        text += QStringLiteral(";FORCETLS=1");
+        if (!settings.tlsFingerprint.isEmpty())
+            text += QStringLiteral(";TLSPEERFP=") + braced(normalisedFingerprint(settings.tlsFingerprint));
+        else
+            text += QStringLiteral(";SSLVERIFY=1");
+        if (!settings.tlsCaFile.isEmpty())
+            text += QStringLiteral(";SSLCA=") + braced(settings.tlsCaFile);
+    }
+    return text;
 }
 
 OdbcBackend::OdbcBackend()
@@ -518,6 +584,8 @@ std::unique_ptr<BackendConnection> OdbcBackend::connect(const ConnectionSettings
     if (settings.dataSource.contains(forbidden))
         throw DataError(QStringLiteral("the data source name is not valid: ") + settings.dataSource);
     if (const QString problem = credentialsProblem(settings); !problem.isEmpty())
+        throw DataError(problem);
+    if (const QString problem = tlsProblem(settings); !problem.isEmpty())
         throw DataError(problem);
     if (m_environment->handle == SQL_NULL_HENV)
         throw DataError(QStringLiteral("the ODBC driver manager gives no environment"));
@@ -551,7 +619,12 @@ std::unique_ptr<BackendConnection> OdbcBackend::connect(const ConnectionSettings
         SQLFreeHandle(SQL_HANDLE_DBC, connection);
         throw DataError(withoutPassword(QStringLiteral("no statement handle: ") + reason, settings));
     }
-    return std::make_unique<OdbcConnection>(m_environment, connection, statement, settings);
+    auto live = std::make_unique<OdbcConnection>(m_environment, connection, statement, settings);
+    // In clear text there is nothing to ask: said at once. An encrypted login is said once nobody
+    // waits for the connection.
+    if (!mayBeEncrypted(settings, registeredDataSource(settings.dataSource)))
+        live->describeLogin();
+    return live;
 }
 
 } // namespace halvreton::data

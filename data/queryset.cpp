@@ -93,6 +93,10 @@ QuerySet::QuerySet(
 
 QuerySet::~QuerySet()
 {
+    {
+        std::unique_lock lock(m_choresMutex);
+        m_choresDone.wait(lock, [this] { return m_chores == 0; });
+    }
     // The query objects go before the connections they share.
     for (QueryObject*& query : m_queries)
         delete std::exchange(query, nullptr);
@@ -250,6 +254,17 @@ void QuerySet::returned(const Lease& lease)
     }
     m_stop = StopToken();
     --m_leases;
+    // What the operation's new logins became is said now that nobody waits for them: for an
+    // encrypted one the server is asked its protocol and cipher, a round trip the operation's own
+    // statements would otherwise have waited for.
+    if (!lease.m_lent.empty()) {
+        startChore([lent = lease.m_lent] {
+            std::vector<std::function<void()>> describe;
+            for (const std::shared_ptr<Connection>& connection : lent)
+                describe.push_back([connection] { connection->describeLogin(); });
+            runSideBySide(describe);
+        });
+    }
     // The idle clock is the window's: this may run on the operation's thread.
     QMetaObject::invokeMethod(this, &QuerySet::closeIdleConnections, Qt::QueuedConnection);
 }
@@ -271,11 +286,35 @@ void QuerySet::closeIdleConnections()
         m_idleTimer.stop();
 }
 
-void QuerySet::closeConnections()
+void QuerySet::closeConnectionsInBackground()
 {
-    for (const std::shared_ptr<Connection>& connection : m_connections)
-        connection->close();
     m_idleTimer.stop();
+    startChore([this] {
+        const std::lock_guard lock(m_lending);
+        if (m_leases > 0)
+            return; // an operation has begun: the idle clock closes them after it
+        std::vector<std::function<void()>> close;
+        for (const std::shared_ptr<Connection>& connection : m_connections)
+            close.push_back([connection] { connection->close(); });
+        runSideBySide(close);
+    });
+}
+
+void QuerySet::startChore(std::function<void()> chore)
+{
+    {
+        const std::lock_guard lock(m_choresMutex);
+        ++m_chores;
+    }
+    startHousekeeping([this, chore = std::move(chore)]() mutable {
+        chore();
+        // What the chore holds (connections, and through them the backend's) goes before this
+        // object may.
+        chore = nullptr;
+        const std::lock_guard lock(m_choresMutex);
+        if (--m_chores == 0)
+            m_choresDone.notify_all();
+    });
 }
 
 int QuerySet::openConnections() const

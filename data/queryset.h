@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -87,8 +89,10 @@ public:
     // was used up. A stop request ends a wait for a full server.
     Lease lend(const QList<QueryObject*>& queries, int distinct, StopToken stop = {});
 
-    // Closes every connection that no statement uses (nobody works now).
-    void closeConnections();
+    // Closes every connection, unless an operation has borrowed them meanwhile, on the housekeeping
+    // thread: nobody works now, and nobody waits for it (a login not yet described is described
+    // first, which may cost a round trip).
+    void closeConnectionsInBackground();
     // How many connections are logged in.
     int openConnections() const;
 
@@ -99,6 +103,7 @@ private:
     std::unique_ptr<BackendConnection> login(Round& round);
     void returned(const Lease& lease);
     void closeIdleConnections();
+    void startChore(std::function<void()> chore);
 
     Backend& m_backend;
     mutable std::mutex m_settingsMutex;
@@ -109,6 +114,10 @@ private:
     std::array<std::shared_ptr<Connection>, 4> m_connections;
     std::mutex m_lending; // a lending begins, or the idle clock closes connections
     std::atomic_int m_leases = 0;
+    // Housekeeping tasks that use this object and are not done yet: it waits for them as it goes.
+    std::mutex m_choresMutex;
+    std::condition_variable m_choresDone;
+    int m_chores = 0;
     std::atomic<StopToken> m_stop;
     QTimer m_idleTimer;
 };

@@ -26,6 +26,12 @@ QThreadPool& operationThread()
     return thread;
 }
 
+QThreadPool& housekeepingThread()
+{
+    static QThreadPool& thread = keptPool(1);
+    return thread;
+}
+
 QThreadPool& senderThreads()
 {
     static QThreadPool& threads = keptPool(QThread::idealThreadCount());
@@ -74,6 +80,11 @@ void OperationRun::wait()
 {
     std::unique_lock lock(m_state->mutex);
     m_state->finished.wait(lock, [this] { return m_state->done; });
+}
+
+void startHousekeeping(std::function<void()> task)
+{
+    housekeepingThread().start(std::move(task));
 }
 
 void reserveSenderThreads(int count)

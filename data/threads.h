@@ -70,6 +70,10 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+// Runs work that nobody waits for (what a login became, said in the diagnostics; connections closed
+// once an operation no longer needs them) on a thread of its own, one task after another.
+void startHousekeeping(std::function<void()> task);
+
 // Makes sure that at least `count` sender threads can run at once: a task left waiting for a thread
 // would leave its operation waiting for its answer for good.
 void reserveSenderThreads(int count);

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The sandbox database: a throwaway MariaDB server owned by the project, listening on a Unix socket
 # inside the work tree and on a TCP port of its own on the loopback address, with the ODBC data
-# sources "Orvik" (the socket) and "OrvikTcp" (the port, as the operators' desktops reach their
-# server) registered in a project-local configuration. Nothing of the machine's own MariaDB service or
-# ODBC configuration is touched.
+# sources "Orvik" (the socket), "OrvikTcp" (the port, as the operators' desktops reach their server)
+# and "OrvikTls" (the port, encrypted and verified by the data source itself) registered in a
+# project-local configuration. The server serves TLS with a certificate authority and a server
+# certificate of the sandbox's own, made in its folder (tls/) when it is first set up, never committed.
+# Nothing of the machine's own MariaDB service or ODBC configuration is touched.
 #
 #   scripts/sandbox.sh start [--terminals N]  start (idempotent); creates and fills the database once
 #   scripts/sandbox.sh stop                   the server's own shutdown, then a bounded wait
@@ -54,9 +56,36 @@ choose_port() {
     echo "$port" >"$port_file"
 }
 
+# The sandbox's certificate authority and the server's certificate it signs (for 127.0.0.1 and
+# localhost), and a second authority that signed nothing here, for the tests of a wrong one. Made once.
+make_tls() {
+    local tls=$dir/tls
+    [ -s "$tls/server.pem" ] && return
+    command -v openssl >/dev/null || die "openssl is not installed: run scripts/setup.sh"
+    mkdir -p "$tls"
+    (
+        cd "$tls"
+        umask 077
+        local subject="/O=Halvreton sandbox"
+        openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "$subject/CN=Sandbox CA" \
+            -keyout ca.key -out ca.pem 2>/dev/null
+        openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "$subject/CN=Other CA" \
+            -keyout other-ca.key -out other-ca.pem 2>/dev/null
+        openssl req -newkey rsa:2048 -nodes -subj "$subject/CN=127.0.0.1" \
+            -keyout server.key -out server.csr 2>/dev/null
+        printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >server.ext
+        openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 3650 \
+            -extfile server.ext -out server.pem 2>/dev/null
+        rm -f server.csr server.ext ca.srl
+        # The certificates are public; the keys stay the owner's.
+        chmod 644 ca.pem other-ca.pem server.pem
+    ) || die "making the sandbox's certificates failed"
+}
+
 write_config() {
     mkdir -p "$dir/data" "$dir/load"
     write_settings
+    make_tls
     choose_port
     local port
     port=$(cat "$port_file")
@@ -84,6 +113,9 @@ innodb-flush-log-at-trx-commit=2
 max-connections=200
 # A limit per account that the tests can lower while the server runs (one of 0 at start-up is fixed).
 max-user-connections=10000
+ssl-ca=$dir/tls/ca.pem
+ssl-cert=$dir/tls/server.pem
+ssl-key=$dir/tls/server.key
 CNF
 
     local driver
@@ -113,6 +145,18 @@ PORT=$port
 DATABASE=orvik
 NO_SSPS=1
 CHARSET=utf8mb4
+
+[OrvikTls]
+Description=Halvreton sandbox database over TCP, encrypted and verified
+Driver=MariaDB Unicode
+SERVER=127.0.0.1
+PORT=$port
+DATABASE=orvik
+NO_SSPS=1
+CHARSET=utf8mb4
+SSLCA=$dir/tls/ca.pem
+SSLVERIFY=1
+FORCETLS=1
 INI
 }
 

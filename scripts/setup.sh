@@ -7,14 +7,15 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 # What the program and its demo need: the build tools, Qt, the keyring library, ODBC with MariaDB's
-# driver, the MariaDB server of the sandbox and the fonts of the window.
+# driver, the MariaDB server of the sandbox (and OpenSSL for its certificates) and the fonts of the
+# window.
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6
     libgl-dev
     unixodbc-dev odbc-mariadb
     qtkeychain-qt6-dev libsecret-1-0
-    mariadb-server mariadb-client
+    mariadb-server mariadb-client openssl
     fonts-liberation
 )
 # What the tests need besides: the unixODBC tools, the package's checkers, a virtual X display and

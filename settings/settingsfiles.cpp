@@ -67,12 +67,27 @@ void readSeconds(const QString& text, int& seconds)
     readWholeNumber(text, seconds, 1);
 }
 
+// A switch written by hand. Anything but a plain "off" requires encryption: a value mistyped must not
+// let the link go in clear text.
+void readTlsRequired(const QString& text, bool& required, QStringList& warnings)
+{
+    const QString value = text.toLower();
+    if (QStringList { "false", "no", "off", "0" }.contains(value)) {
+        required = false;
+    } else {
+        required = true;
+        if (!QStringList { "true", "yes", "on", "1" }.contains(value))
+            warnings.append(QStringLiteral("the setting database/tlsRequired=") + text
+                + QStringLiteral(" is neither true nor false: encryption is required"));
+    }
+}
+
 // What a file's text says of the password.
 enum class PasswordSetting { Absent, Empty, Set };
 
 // Sets the keys the text holds.
-PasswordSetting readSettingsText(
-    const QString& text, data::ConnectionSettings& settings, data::ConnectionPolicy& policy)
+PasswordSetting readSettingsText(const QString& text, data::ConnectionSettings& settings,
+    data::ConnectionPolicy& policy, QStringList& warnings)
 {
     PasswordSetting password = PasswordSetting::Absent;
     QString group;
@@ -109,6 +124,12 @@ PasswordSetting readSettingsText(
             readSeconds(value, settings.connectTimeout);
         } else if (key == u"statementTimeout") {
             readSeconds(value, settings.statementTimeout);
+        } else if (key == u"tlsCaFile") {
+            settings.tlsCaFile = value;
+        } else if (key == u"tlsFingerprint") {
+            settings.tlsFingerprint = value;
+        } else if (key == u"tlsRequired") {
+            readTlsRequired(value, settings.tlsRequired, warnings);
         } else if (key == u"idleTimeout") {
             readWholeNumber(value, policy.idleTimeout, 1, data::ConnectionPolicy::longestIdleTimeout);
         } else if (key == u"reportConnections") {
@@ -195,7 +216,8 @@ data::ConnectionSettings connectionSettingsFromText(const QString& text)
 {
     data::ConnectionSettings settings;
     data::ConnectionPolicy policy;
-    readSettingsText(text, settings, policy);
+    QStringList warnings;
+    readSettingsText(text, settings, policy, warnings);
     return settings;
 }
 
@@ -203,7 +225,8 @@ data::ConnectionPolicy connectionPolicyFromText(const QString& text)
 {
     data::ConnectionSettings settings;
     data::ConnectionPolicy policy;
-    readSettingsText(text, settings, policy);
+    QStringList warnings;
+    readSettingsText(text, settings, policy, warnings);
     return policy;
 }
 
@@ -219,7 +242,12 @@ SettingsFromFiles connectionSettingsFromFiles(const QStringList& paths, qsizetyp
                 + QStringLiteral("): none of its settings are used"));
             continue;
         }
-        switch (readSettingsText(read.text, result.settings, result.policy)) {
+        QStringList warnings;
+        const PasswordSetting password
+            = readSettingsText(read.text, result.settings, result.policy, warnings);
+        for (const QString& warning : std::as_const(warnings))
+            result.warnings.prepend(path + QStringLiteral(": ") + warning);
+        switch (password) {
         case PasswordSetting::Set:
             result.passwordFile = path;
             if (const QString warning = readableByOthers(path, read, i < usersOwn); !warning.isEmpty())

@@ -14,11 +14,12 @@ namespace halvreton::settings {
 QStringList settingsFilePaths();
 
 // The settings of a settings file's text (INI layout, group [database]: dataSource, userName,
-// password, connectTimeout, statementTimeout). A value is read as written, up to the end of its line
+// password, connectTimeout, statementTimeout, and the encryption's tlsCaFile, tlsFingerprint and
+// tlsRequired). A value is read as written, up to the end of its line
 // with the blanks at both ends dropped, commas and semicolons included; between double quotes it may
 // hold any character, with \" for a quote and \\ for a backslash. A missing key, or a time-out that
 // is not a whole number of seconds from 1 on, keeps its default; so does an empty password, which
-// sets none.
+// sets none. tlsRequired is off for false, no, off or 0 and on for anything else.
 data::ConnectionSettings connectionSettingsFromText(const QString& text);
 
 // How the program uses its connections, from the same group: idleTimeout (whole seconds, 1 to a

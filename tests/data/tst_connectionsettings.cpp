@@ -1,5 +1,6 @@
 #include "data/connectionsettings.h"
 #include "data/dataerror.h"
+#include "data/datasource.h"
 #include "data/odbcbackend.h"
 
 #include <QTest>
@@ -134,6 +135,121 @@ private Q_SLOTS:
         QCOMPARE(driverConnectionString(marked),
             "DSN=Orvik;UID={u%3};PWD={x%1y%5%L2};CHARSET=utf8mb4;CONN_TIMEOUT=15;READ_TIMEOUT=30;"
             "WRITE_TIMEOUT=30");
+    }
+
+    // Any encryption setting: encrypted or no login, and the certificate checked by the file's
+    // authority, the fingerprint, or the system's authorities with the server's name.
+    void encryptionInTheDriversText_data()
+    {
+        QTest::addColumn<QString>("caFile");
+        QTest::addColumn<QString>("fingerprint");
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<QString>("added");
+        QTest::newRow("none") << ""
+                              << "" << false << "";
+        QTest::newRow("required alone") << ""
+                                        << "" << true << ";FORCETLS=1;SSLVERIFY=1";
+        QTest::newRow("authority's file")
+            << "C:\\ca; {x}.pem"
+            << "" << false << ";FORCETLS=1;SSLVERIFY=1;SSLCA={C:\\ca; {x}}.pem}";
+        QTest::newRow("fingerprint as openssl writes it")
+            << ""
+            << "SHA1 Fingerprint=fd:41:96:6E:D5:04:11:44:F1:6D:71:C5:F5:61:F1:E2:57:42:BD:EB" << false
+            << ";FORCETLS=1;TLSPEERFP={FD:41:96:6E:D5:04:11:44:F1:6D:71:C5:F5:61:F1:E2:57:42:BD:EB}";
+        QTest::newRow("fingerprint without colons")
+            << ""
+            << "fd41966ed5041144f16d71c5f561f1e25742bdeb" << true
+            << ";FORCETLS=1;TLSPEERFP={FD:41:96:6E:D5:04:11:44:F1:6D:71:C5:F5:61:F1:E2:57:42:BD:EB}";
+        QTest::newRow("both")
+            << "/ca.pem"
+            << "FD 41 96 6E D5 04 11 44 F1 6D 71 C5 F5 61 F1 E2 57 42 BD EB" << false
+            << ";FORCETLS=1;TLSPEERFP={FD:41:96:6E:D5:04:11:44:F1:6D:71:C5:F5:61:F1:E2:57:42:BD:EB};"
+               "SSLCA={/ca.pem}";
+    }
+    void encryptionInTheDriversText()
+    {
+        QFETCH(QString, caFile);
+        QFETCH(QString, fingerprint);
+        QFETCH(bool, required);
+        QFETCH(QString, added);
+        ConnectionSettings settings = withPassword("p");
+        settings.tlsCaFile = caFile;
+        settings.tlsFingerprint = fingerprint;
+        settings.tlsRequired = required;
+        QCOMPARE(driverConnectionString(settings),
+            "DSN=Orvik;UID={Belvora-v3.0.0};PWD={p};CHARSET=utf8mb4;CONN_TIMEOUT=15;READ_TIMEOUT=30;"
+            "WRITE_TIMEOUT=30"
+                + added);
+    }
+
+    void encryptionSettingsThatCannotWorkAreNamed()
+    {
+        ConnectionSettings settings = withPassword("p");
+        QCOMPARE(tlsProblem(settings), QString());
+        settings.tlsCaFile = QStringLiteral("/nonexistent/ca.pem");
+        QVERIFY2(tlsProblem(settings).startsWith("the setting database/tlsCaFile names a file that cannot be "
+                                                 "read: /nonexistent/ca.pem"),
+            qPrintable(tlsProblem(settings)));
+        settings.tlsCaFile = QCoreApplication::applicationFilePath(); // any readable file
+        QCOMPARE(tlsProblem(settings), QString());
+        for (const char* bad : { "FD:41",
+                 "SHA256 "
+                 "Fingerprint=FD:41:96:6E:D5:04:11:44:F1:6D:71:C5:F5:61:F1:E2:57:42:BD:EB:00:11:22:33:44:55:"
+                 "66:77:88:99:AA:BB",
+                 "GG:41:96:6E:D5:04:11:44:F1:6D:71:C5:F5:61:F1:E2:57:42:BD:EB" }) {
+            settings.tlsFingerprint = bad;
+            QVERIFY2(tlsProblem(settings).startsWith(
+                         "the setting database/tlsFingerprint is no SHA-1 fingerprint"),
+                qPrintable(bad));
+        }
+        settings.tlsFingerprint = "fd:41:96:6e:d5:04:11:44:f1:6d:71:c5:f5:61:f1:e2:57:42:bd:eb";
+        QCOMPARE(tlsProblem(settings), QString());
+        // Refused before any login, with the same words.
+        OdbcBackend backend;
+        settings.tlsFingerprint = "FD:41";
+        try {
+            backend.connect(settings);
+            QFAIL("connected");
+        } catch (const DataError& failure) {
+            QVERIFY(failure.message().startsWith("the setting database/tlsFingerprint"));
+        }
+    }
+
+    // One warning at each start for a clear-text link to another machine, naming the settings.
+    void clearTextToAnotherMachineIsWarnedOf_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("socket");
+        QTest::addColumn<bool>("dataSourceTls");
+        QTest::addColumn<bool>("settingsTls");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("another machine") << "db.example" << false << false << false << true;
+        QTest::newRow("another machine by address") << "10.1.2.3" << false << false << false << true;
+        QTest::newRow("encrypted by the settings") << "db.example" << false << false << true << false;
+        QTest::newRow("encrypted by the data source") << "db.example" << false << true << false << false;
+        QTest::newRow("a socket") << "" << true << false << false << false;
+        QTest::newRow("no server named") << "" << false << false << false << false;
+        QTest::newRow("localhost") << "LocalHost" << false << false << false << false;
+        QTest::newRow("loopback") << "127.0.0.1" << false << false << false << false;
+        QTest::newRow("loopback v6") << "::1" << false << false << false << false;
+    }
+    void clearTextToAnotherMachineIsWarnedOf()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, socket);
+        QFETCH(bool, dataSourceTls);
+        QFETCH(bool, settingsTls);
+        QFETCH(bool, warned);
+        ConnectionSettings settings = withPassword("p");
+        settings.tlsRequired = settingsTls;
+        const QString warning = clearTextWarning(settings, { server, socket, dataSourceTls });
+        QCOMPARE(!warning.isEmpty(), warned);
+        if (warned) {
+            QVERIFY(warning.contains(server));
+            QVERIFY(warning.contains("tlsCaFile"));
+            QVERIFY(warning.contains("tlsFingerprint"));
+            QVERIFY(!warning.contains("p}"));
+        }
     }
 };
 

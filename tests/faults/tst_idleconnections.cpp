@@ -188,8 +188,8 @@ private Q_SLOTS:
         }
         QCOMPARE(distinct.size(), statements);
         // One line for support for each renewed connection, and no failure.
-        QCOMPARE(diagnostics.infos().size(), connections);
-        for (const QString& line : diagnostics.infos())
+        QCOMPARE(diagnostics.infosBesideLogins().size(), connections);
+        for (const QString& line : diagnostics.infosBesideLogins())
             QVERIFY2(line.contains("2006") && line.contains("connecting again"), qPrintable(line));
         QVERIFY(diagnostics.warnings().isEmpty());
     }
@@ -295,8 +295,8 @@ private Q_SLOTS:
         QCOMPARE(distinct.size(), statements);
         // One line for support for each renewed connection, and no failure.
         const QRegularExpression found(QStringLiteral("\\] (%1) .*; connecting again$").arg(foundBy));
-        QCOMPARE(diagnostics.infos().size(), connections);
-        for (const QString& line : diagnostics.infos()) {
+        QCOMPARE(diagnostics.infosBesideLogins().size(), connections);
+        for (const QString& line : diagnostics.infosBesideLogins()) {
             QVERIFY2(found.match(line).hasMatch(), qPrintable(line));
             qInfo("%s", qPrintable(line)); // which way it was, in the test's log
         }
@@ -320,7 +320,8 @@ private Q_SLOTS:
         QCOMPARE(messages.texts(), QStringList());
         QCOMPARE(w.DataSourHistLine->index(0, 0).data().toString(), "0000302");
         QCOMPARE(w.DataSourHistInicFirm->rowCount(), 1);
-        QVERIFY(diagnostics.infos().isEmpty());
+        QCOMPARE(diagnostics.logins().size(), 3);
+        QVERIFY(diagnostics.infosBesideLogins().isEmpty());
         QVERIFY(diagnostics.warnings().isEmpty());
     }
 

@@ -161,7 +161,7 @@ private Q_SLOTS:
                 VERIFY_WITHIN_BOUND("lookup", lookUpIde(w, "0"));
                 QCOMPARE(messages.texts(), QStringList { lookupFailed });
                 // The statement waited its bound and may have reached the server: it never goes again.
-                QVERIFY(diagnostics.infos().isEmpty());
+                QVERIFY(diagnostics.infosBesideLogins().isEmpty());
                 QCOMPARE(diagnostics.warnings().size(), 1);
                 QVERIFY2(diagnostics.warnings().first().contains("] 2013 "),
                     qPrintable(diagnostics.warnings().first()));
@@ -197,7 +197,7 @@ private Q_SLOTS:
                 DiagnosticRecorder diagnostics;
                 VERIFY_WITHIN_BOUND("report", runReport(w, ideList));
                 QCOMPARE(messages.texts(), QStringList { reportFailed });
-                QVERIFY(diagnostics.infos().isEmpty());
+                QVERIFY(diagnostics.infosBesideLogins().isEmpty());
                 const QStringList lines = reportLines(w);
                 // The IDEs whose statements were answered before the server stopped keep their rows,
                 // in the list's order, up to the first IDE that failed: seven, or fewer where the four

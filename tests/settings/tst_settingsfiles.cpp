@@ -190,6 +190,55 @@ private Q_SLOTS:
         QCOMPARE(policy.reportConnections, 1);
     }
 
+    // The encryption's settings; a switch mistyped by hand requires encryption, and says so.
+    void encryption_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("caFile");
+        QTest::addColumn<QString>("fingerprint");
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("none") << QByteArray("[database]\n") << ""
+                              << "" << false << false;
+        QTest::newRow("a file with blanks and a semicolon")
+            << QByteArray("[database]\ntlsCaFile=C:\\Sites\\Norte; CA\\ca.pem\n")
+            << "C:\\Sites\\Norte; CA\\ca.pem"
+            << "" << false << false;
+        QTest::newRow("fingerprint") << QByteArray("[database]\ntlsFingerprint = FD:41:96\n") << ""
+                                     << "FD:41:96" << false << false;
+        QTest::newRow("required") << QByteArray("[database]\ntlsRequired=true\n") << ""
+                                  << "" << true << false;
+        QTest::newRow("required, yes") << QByteArray("[database]\ntlsRequired=Yes\n") << ""
+                                       << "" << true << false;
+        QTest::newRow("not required") << QByteArray("[database]\ntlsRequired=false\n") << ""
+                                      << "" << false << false;
+        QTest::newRow("off") << QByteArray("[database]\ntlsRequired=0\n") << ""
+                             << "" << false << false;
+        QTest::newRow("mistyped") << QByteArray("[database]\ntlsRequired=flase\n") << ""
+                                  << "" << true << true;
+        QTest::newRow("empty") << QByteArray("[database]\ntlsRequired=\n") << ""
+                               << "" << true << true;
+    }
+    void encryption()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, caFile);
+        QFETCH(QString, fingerprint);
+        QFETCH(bool, required);
+        QFETCH(bool, warned);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("user.conf");
+        QVERIFY(writeFile(path, text, ownerOnly));
+        const SettingsFromFiles read = connectionSettingsFromFiles({ path });
+        QCOMPARE(read.settings.tlsCaFile, caFile);
+        QCOMPARE(read.settings.tlsFingerprint, fingerprint);
+        QCOMPARE(read.settings.tlsRequired, required);
+        QCOMPARE(read.warnings.size(), warned ? 1 : 0);
+        if (warned)
+            QVERIFY2(read.warnings.first().startsWith(path + ": the setting database/tlsRequired="),
+                qPrintable(read.warnings.first()));
+    }
+
     // Files that Qt's own settings writer made read back the same, but for a backslash or a control
     // character, which that writer escapes even outside quotes, or a leading "@", which it doubles:
     // by hand, both stand as written.

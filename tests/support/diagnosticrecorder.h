@@ -41,6 +41,15 @@ public:
     }
     QStringList warnings() const { return texts(QtWarningMsg); }
     QStringList infos() const { return texts(QtInfoMsg); }
+    // The info line of each login, which says where it went and whether it is encrypted.
+    QStringList logins() const { return infos().filter(QStringLiteral(": logged in (")); }
+    // Every other info line: a connection renewed, a password's source.
+    QStringList infosBesideLogins() const
+    {
+        QStringList others = infos();
+        others.removeIf([](const QString& line) { return line.contains(QStringLiteral(": logged in (")); });
+        return others;
+    }
 
     QList<Line> lines;
 

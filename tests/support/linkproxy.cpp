@@ -36,6 +36,12 @@ public:
         m_halfTrip = roundTrip / 2;
     }
 
+    void hideEncryption(bool hide)
+    {
+        std::lock_guard lock(m_mutex);
+        m_hideEncryption = hide;
+    }
+
     void resetCount()
     {
         std::lock_guard lock(m_mutex);
@@ -49,6 +55,11 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_deepest;
+    }
+    int answered() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_answered;
     }
     int requests() const
     {
@@ -76,6 +87,7 @@ private:
         Leg toClient;
         int label = 0; // of the request awaiting its answer; 0 when none
         int epoch = 0;
+        bool greeted = false; // the server's greeting has passed
     };
 
     std::chrono::milliseconds halfTrip() const
@@ -130,8 +142,12 @@ private:
                 request(pipe);
                 pass(pipe, pipe.toServer, pipe.client->readAll());
             });
-            connect(pipe.server, &QTcpSocket::readyRead, this,
-                [this, &pipe] { pass(pipe, pipe.toClient, pipe.server->readAll()); });
+            connect(pipe.server, &QTcpSocket::readyRead, this, [this, &pipe] {
+                QByteArray data = pipe.server->readAll();
+                if (!std::exchange(pipe.greeted, true))
+                    alterGreeting(data);
+                pass(pipe, pipe.toClient, std::move(data));
+            });
             connect(pipe.server, &QTcpSocket::connected, this, [this, &pipe] {
                 pipe.server->setSocketOption(QAbstractSocket::LowDelayOption, 1);
                 deliver(pipe, pipe.toServer);
@@ -149,6 +165,23 @@ private:
                 pipe.server->connectToHost(QHostAddress::LocalHost, quint16(m_serverPort));
             });
         }
+    }
+
+    // The greeting packet: a 4-byte header, the protocol version, the server's version ending in a
+    // zero, the connection's number (4 bytes), the first part of the scramble (8), a filler (1), then
+    // the lower two bytes of the server's capabilities, where 0x0800 says it speaks TLS.
+    void alterGreeting(QByteArray& greeting)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_hideEncryption)
+                return;
+        }
+        const qsizetype versionEnd = greeting.indexOf('\0', 5);
+        const qsizetype capabilities = versionEnd + 1 + 4 + 8 + 1;
+        if (versionEnd < 0 || capabilities + 1 >= greeting.size())
+            return;
+        greeting[capabilities + 1] = char(greeting.at(capabilities + 1) & ~0x08);
     }
 
     void pass(Pipe& pipe, Leg& leg, QByteArray data)
@@ -196,6 +229,7 @@ private:
     }
 
     int m_serverPort;
+    bool m_hideEncryption = false;
     QTcpServer* m_listener = nullptr;
     std::list<Pipe> m_pipes; // a list: the lambdas hold references to its elements
 
@@ -230,6 +264,16 @@ LinkProxy::~LinkProxy()
 void LinkProxy::setRoundTrip(std::chrono::milliseconds roundTrip)
 {
     m_relay->setRoundTrip(roundTrip);
+}
+
+void LinkProxy::hideEncryption(bool hide)
+{
+    m_relay->hideEncryption(hide);
+}
+
+int LinkProxy::answeredRoundTrips() const
+{
+    return m_relay->answered();
 }
 
 void LinkProxy::resetCount()

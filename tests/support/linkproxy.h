@@ -35,11 +35,18 @@ public:
     // Taken by what passes from now on.
     void setRoundTrip(std::chrono::milliseconds roundTrip);
 
+    // From now on the server's greeting on each new connection says that the server has no TLS, as a
+    // machine in the middle that wants the link in clear text would make it say; or no longer.
+    void hideEncryption(bool hide);
+
     // Starts a new count; what is under way goes on and counts from the next answer on.
     void resetCount();
     // The deepest label since the last reset, and how many requests were made.
     int roundTrips() const;
     int requests() const;
+    // The deepest label whose answer has reached the client: read as an operation ends, the round
+    // trips it waited for, without requests that work it does not wait for has begun meanwhile.
+    int answeredRoundTrips() const;
     // Connections the server has accepted through the relay since it started.
     int connections() const;
 
