@@ -15,8 +15,9 @@ public:
     // Sends the text as one statement, unprepared, and returns its whole result.
     virtual QueryResult execute(const QString& statement) = 0;
     // Says once in the diagnostics what the login became (where it went, whether it is encrypted),
-    // where that was left for a moment when nobody waits for the connection: it may cost a round trip.
-    virtual void describeLogin() { }
+    // where that was left for a moment when nobody waits for the connection: asking the server costs
+    // a round trip, which a connection about to close does not spend.
+    virtual void describeLogin(bool askServer) { Q_UNUSED(askServer); }
 };
 
 // What the query objects reach the server through: the ODBC backend in the program, a recording fake

@@ -56,7 +56,7 @@ void Connection::close()
     {
         const std::lock_guard lock(m_mutex);
         if (m_live)
-            m_live->describeLogin();
+            m_live->describeLogin(false);
         closing = std::move(m_live);
     }
 }
@@ -65,7 +65,7 @@ void Connection::describeLogin()
 {
     const std::lock_guard lock(m_mutex);
     if (m_live)
-        m_live->describeLogin();
+        m_live->describeLogin(true);
 }
 
 std::optional<Connection::Clock::duration> Connection::closeIfIdle(Clock::duration idle)
@@ -80,7 +80,7 @@ std::optional<Connection::Clock::duration> Connection::closeIfIdle(Clock::durati
         const Clock::duration unused = Clock::now() - m_lastUsed;
         if (unused < idle)
             return idle - unused;
-        m_live->describeLogin();
+        m_live->describeLogin(false);
         closing = std::move(m_live);
     }
     return std::nullopt;

@@ -35,9 +35,10 @@ public:
     // Takes a login made elsewhere, side by side with others; a login it holds is closed first.
     void open(std::unique_ptr<BackendConnection> login);
     // Ends the login, if any: the next statement logs in afresh. What the login became is said first,
-    // where it has not been yet.
+    // where it has not been yet, without asking the server.
     void close();
-    // Says what the login became, where it has not been yet (see BackendConnection::describeLogin).
+    // Says what the login became, where it has not been yet, asking the server where it must (see
+    // BackendConnection::describeLogin). Waits for a statement under way.
     void describeLogin();
     // Closes the login when no statement is under way and none has gone for `idle`; returns how long
     // the login may still stay, or none when it is closed (or was).

@@ -12,7 +12,8 @@ namespace halvreton::data {
 struct DataSourceLink {
     QString server; // SERVER, empty when the driver's default (this machine)
     bool socket = false; // SOCKET or NAMEDPIPE: a connection on this machine
-    bool tls = false; // SSLCA, SSLCAPATH, TLSPEERFP, TLSPEERFPLIST, or FORCETLS other than 0
+    bool tlsRequired = false; // FORCETLS on: encrypted or no login
+    bool tlsAsked = false; // any of the driver's TLS keys, which without FORCETLS may end in clear text
 
     // Whether the server is this machine: a Unix socket or named pipe, the loopback address, or no
     // server named.
@@ -22,11 +23,11 @@ struct DataSourceLink {
 DataSourceLink registeredDataSource(const QString& name);
 
 // Whether a login with these settings may be encrypted, as far as the program can know without
-// asking the server: the settings or the data source ask for it.
+// asking the server: the settings or the data source ask for it, or require it.
 bool mayBeEncrypted(const ConnectionSettings& settings, const DataSourceLink& link);
 
-// The warning due at each start when the connection crosses the network in clear text (the server on
-// another machine, and neither the settings nor the data source asking for encryption), naming the
+// The warning due at each start when the connection may cross the network in clear text (the server
+// on another machine, and neither the settings nor the data source requiring encryption), naming the
 // settings that would fix it; empty when none is due.
 QString clearTextWarning(const ConnectionSettings& settings, const DataSourceLink& link);
 

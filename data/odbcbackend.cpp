@@ -217,13 +217,10 @@ QString serverName(SQLHDBC connection)
         reinterpret_cast<const char*>(name), std::min<qsizetype>(length, sizeof name - 1));
 }
 
-// Whether the connection is encrypted, with the protocol and cipher as the server reports them. The
-// server is asked only where the settings or the data source asked for encryption: a login in clear
-// text pays no round trip for saying so.
-QString encryption(BackendConnection& connection, const ConnectionSettings& settings)
+// The protocol and cipher of an encrypted login as the server reports them (its Ssl_version and
+// Ssl_cipher): one round trip.
+QString encryptionAsTheServerSays(BackendConnection& connection, const ConnectionSettings& settings)
 {
-    if (!mayBeEncrypted(settings, registeredDataSource(settings.dataSource)))
-        return QStringLiteral("not encrypted");
     try {
         const QueryResult status = connection.execute(
             QStringLiteral("SHOW SESSION STATUS WHERE Variable_name IN ('Ssl_version', 'Ssl_cipher')"));
@@ -241,19 +238,21 @@ QString encryption(BackendConnection& connection, const ConnectionSettings& sett
             return QStringLiteral("not encrypted");
         return QStringLiteral("encrypted: ") + version + QStringLiteral(", ") + cipher
             + (settings.asksForTls() ? QStringLiteral(", certificate verified") : QString());
-    } catch (const DataError& failure) {
-        return QStringLiteral("encryption asked for; the server did not say which: ") + failure.message();
+    } catch (...) {
+        return QStringLiteral("encryption asked for; the server did not say which: ")
+            + currentFailureReason();
     }
 }
 
 class OdbcConnection : public BackendConnection {
 public:
     OdbcConnection(std::shared_ptr<OdbcEnvironment> environment, SQLHDBC connection, SQLHSTMT statement,
-        const ConnectionSettings& settings)
+        const ConnectionSettings& settings, bool mayBeEncrypted)
         : m_environment(std::move(environment))
         , m_connection(connection)
         , m_statement(statement)
         , m_settings(settings)
+        , m_mayBeEncrypted(mayBeEncrypted)
         , m_buffer(4096)
     {
         // Values of bound columns come with SQLFetch itself; SQLGetData costs the driver a call per
@@ -276,13 +275,18 @@ public:
         SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
     }
 
-    void describeLogin() override
+    // A login in clear text is said as it is made: there is nothing to ask. The server is asked only
+    // where the settings or the data source asked for encryption.
+    void describeLogin(bool askServer) override
     {
         if (std::exchange(m_described, true))
             return;
+        const QString encryption = !m_mayBeEncrypted ? QStringLiteral("not encrypted")
+            : askServer                              ? encryptionAsTheServerSays(*this, m_settings)
+                        : QStringLiteral("encryption asked for; closed before the server was asked which");
         qCInfo(lcData).noquote() << m_settings.userName + u'@' + m_settings.dataSource
                 + QStringLiteral(": logged in (") + serverName(m_connection) + QStringLiteral("), ")
-                + encryption(*this, m_settings);
+                + encryption;
     }
 
     QueryResult execute(const QString& statement) override
@@ -511,6 +515,7 @@ private:
     SQLHDBC m_connection;
     SQLHSTMT m_statement;
     ConnectionSettings m_settings;
+    bool m_mayBeEncrypted; // the settings or the data source asked for encryption
     std::vector<char> m_buffer; // for the values read by SQLGetData
     bool m_bindColumns = false; // whether the driver allows bound columns with SQLGetData around them
     std::vector<ResultColumn> m_boundColumns; // the columns as bound now; empty when none is
@@ -557,13 +562,16 @@ QString driverConnectionString(const ConnectionSettings& settings)
         + statementSeconds;
     if (settings.asksForTls()) {
         // Encrypted or not at all. The fingerprint is the check of a certificate that no authority
-        // signed; otherwise the certificate must be signed by the file's authority (or the system's)
-        // and name the server.
+        // signed; an authority's file (or else the system's authorities) checks that the certificate
+        // is signed by it and names the server.
         text += QStringLiteral(";FORCETLS=1");
         if (!settings.tlsFingerprint.isEmpty())
             text += QStringLiteral(";TLSPEERFP=") + braced(normalisedFingerprint(settings.tlsFingerprint));
-        else
-            text += QStringLiteral(";SSLVERIFY=1");
+        // A fingerprint alone checks a certificate no authority signed: the data source's own
+        // verification of a chain must not refuse it.
+        text += settings.tlsFingerprint.isEmpty() || !settings.tlsCaFile.isEmpty()
+            ? QStringLiteral(";SSLVERIFY=1")
+            : QStringLiteral(";SSLVERIFY=0");
         if (!settings.tlsCaFile.isEmpty())
             text += QStringLiteral(";SSLCA=") + braced(settings.tlsCaFile);
     }
@@ -619,11 +627,12 @@ std::unique_ptr<BackendConnection> OdbcBackend::connect(const ConnectionSettings
         SQLFreeHandle(SQL_HANDLE_DBC, connection);
         throw DataError(withoutPassword(QStringLiteral("no statement handle: ") + reason, settings));
     }
-    auto live = std::make_unique<OdbcConnection>(m_environment, connection, statement, settings);
+    const bool encrypted = mayBeEncrypted(settings, registeredDataSource(settings.dataSource));
+    auto live = std::make_unique<OdbcConnection>(m_environment, connection, statement, settings, encrypted);
     // In clear text there is nothing to ask: said at once. An encrypted login is said once nobody
     // waits for the connection.
-    if (!mayBeEncrypted(settings, registeredDataSource(settings.dataSource)))
-        live->describeLogin();
+    if (!encrypted)
+        live->describeLogin(false);
     return live;
 }
 

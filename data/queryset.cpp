@@ -60,8 +60,9 @@ Lease::Lease(Lease&& other) noexcept
 
 Lease::~Lease()
 {
+    // An operation that fails gets its lease back while its failure is on the way out.
     if (m_owner)
-        m_owner->returned(*this);
+        m_owner->returned(*this, std::uncaught_exceptions() > m_exceptions);
 }
 
 QuerySet::QuerySet(
@@ -167,7 +168,7 @@ Lease QuerySet::lend(const QList<QueryObject*>& queries, int distinct, StopToken
         ++m_leases;
     }
     m_stop = stop;
-    auto giveBack = qScopeGuard([this] { returned(Lease(nullptr, {}, false)); });
+    auto giveBack = qScopeGuard([this] { returned(Lease(nullptr, {}, false), true); });
 
     const int own = std::clamp(distinct, 1, int(queries.size()));
     std::vector<std::shared_ptr<Connection>> connections;
@@ -241,7 +242,7 @@ Lease QuerySet::lend(const QList<QueryObject*>& queries, int distinct, StopToken
     return Lease(this, std::move(usable), round.gaveWay);
 }
 
-void QuerySet::returned(const Lease& lease)
+void QuerySet::returned(const Lease& lease, bool failed)
 {
     // A server found full gets back what this program can do without at once: one connection of
     // the operation serves the next one as well, more slowly.
@@ -256,13 +257,12 @@ void QuerySet::returned(const Lease& lease)
     --m_leases;
     // What the operation's new logins became is said now that nobody waits for them: for an
     // encrypted one the server is asked its protocol and cipher, a round trip the operation's own
-    // statements would otherwise have waited for.
-    if (!lease.m_lent.empty()) {
+    // statements would otherwise have waited for. Not after a failure: a server that stopped
+    // answering would hold the connection, and the failure's reset behind it, for a statement's bound.
+    if (!failed && !lease.m_lent.empty()) {
         startChore([lent = lease.m_lent] {
-            std::vector<std::function<void()>> describe;
             for (const std::shared_ptr<Connection>& connection : lent)
-                describe.push_back([connection] { connection->describeLogin(); });
-            runSideBySide(describe);
+                connection->describeLogin();
         });
     }
     // The idle clock is the window's: this may run on the operation's thread.
@@ -293,10 +293,9 @@ void QuerySet::closeConnectionsInBackground()
         const std::lock_guard lock(m_lending);
         if (m_leases > 0)
             return; // an operation has begun: the idle clock closes them after it
-        std::vector<std::function<void()>> close;
+        // A close sends the server its goodbye without waiting for an answer.
         for (const std::shared_ptr<Connection>& connection : m_connections)
-            close.push_back([connection] { connection->close(); });
-        runSideBySide(close);
+            connection->close();
     });
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,7 @@ private:
     QuerySet* m_owner;
     std::vector<std::shared_ptr<Connection>> m_lent;
     bool m_gaveWay; // a login gave way to others because the server was full
+    int m_exceptions = std::uncaught_exceptions(); // in flight when it was lent
 };
 
 // The program's four query objects and the connections they send on: the one owner of the
@@ -101,7 +103,7 @@ private:
     struct Round;
 
     std::unique_ptr<BackendConnection> login(Round& round);
-    void returned(const Lease& lease);
+    void returned(const Lease& lease, bool failed);
     void closeIdleConnections();
     void startChore(std::function<void()> chore);
 

@@ -24,8 +24,9 @@
 #    statements and a lookup by line must reach the server each time. A screenshot is left in
 #    build-windows/halvreton-under-wine.png.
 #  - the console program through cmd: --version, an unknown option, --set-password from a pipe and a
-#    report for an account whose name and password are not ASCII, and a refused login's line in the
-#    user's diagnostics file.
+#    report for an account whose name and password are not ASCII, the same report encrypted as
+#    tlsCaFile sets it (and refused with another authority), and a refused login's line in the user's
+#    diagnostics file.
 # The sandbox's password is taken out of the Wine prefix again when the script ends, however it ends.
 #
 #   scripts/windows.sh           Qt and its libraries (once), the program, its unit tests under Wine,
@@ -488,6 +489,8 @@ SQL
         die "with the account $user, cmd /c halvreton report: exit status $status: $out"
     echo "windows: the account $user logged in with its password from the Credential Manager: the report's row: $row"
 
+    check_encrypted_report "$ide"
+
     # Refused from now on.
     "$root/scripts/sandbox.sh" sql --default-character-set=utf8mb4 -e "ALTER USER $console_account IDENTIFIED BY 'another-$RANDOM'"
     local diagnostics=$appdata/Halvreton/halvreton.log said=1
@@ -503,7 +506,43 @@ SQL
     rm -f "$machine_settings"
 }
 
+# The report over the sandbox's TCP port, encrypted and verified by the sandbox's certificate authority
+# as tlsCaFile names it in the user's settings file (with the sandbox's account and password, which
+# override the machine's file); refused with an authority that did not sign the server's certificate.
+# Wine's ODBC hands the driver's text to this machine's MariaDB driver, which reads the file by its Unix
+# path, while the program checks the same path as Windows names it: the prefix's drive C: gets the
+# path's first folder, so that both find the file. $1: an IDE with a firmware record.
+check_encrypted_report() {
+    local ide=$1 tls=$sandbox_dir/tls
+    local top=${tls#/}
+    top=/${top%%/*}
+    local link=$WINEPREFIX/drive_c$top
+    [ -e "$link" ] || { ln -s "$top" "$link" && tls_link=$link; }
+    local out status authority
+    for authority in ca.pem other-ca.pem; do
+        install -D -m 600 /dev/null "$user_settings"
+        sed 's/^dataSource=.*/dataSource=OrvikTcp/' "$sandbox_settings" >"$user_settings"
+        printf 'tlsCaFile=%s\n' "$tls/$authority" >>"$user_settings"
+        status=0
+        out=$(echo "$ide" | in_cmd report --verbose 2>&1 | tr -d '\r') || status=$?
+        rm -f "$user_settings"
+        if [ "$authority" = ca.pem ]; then
+            [ "$status" = 0 ] && grep -q "logged in (127.0.0.1), encrypted: TLSv1\.[23], .*, certificate verified" <<<"$out" ||
+                die "cmd /c halvreton report with tlsCaFile: exit status $status: $out"
+            echo "windows: the report encrypted: $(grep -m1 'logged in' <<<"$out")"
+        else
+            [ "$status" = 1 ] && grep -q "TLS/SSL error" <<<"$out" ||
+                die "cmd /c halvreton report with another authority's tlsCaFile: exit status $status: $out"
+            echo "windows: refused with another authority: $(grep -m1 'TLS/SSL error' <<<"$out")"
+        fi
+    done
+    [ -z "$tls_link" ] || rm -f "$tls_link"
+    tls_link=
+}
+
+tls_link=
 finish() {
+    [ -z "$tls_link" ] || rm -f "$tls_link"
     [ -z "$console_account" ] ||
         "$root/scripts/sandbox.sh" sql -e "DROP USER IF EXISTS $console_account" --default-character-set=utf8mb4 || true
     [ "$password_placed" = 0 ] || forget_sandbox_password || true

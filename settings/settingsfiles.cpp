@@ -68,18 +68,17 @@ void readSeconds(const QString& text, int& seconds)
 }
 
 // A switch written by hand. Anything but a plain "off" requires encryption: a value mistyped must not
-// let the link go in clear text.
+// let the link go in clear text. "Off" turns nothing off that another file turned on: no file can
+// weaken what the machine's file asks for.
 void readTlsRequired(const QString& text, bool& required, QStringList& warnings)
 {
     const QString value = text.toLower();
-    if (QStringList { "false", "no", "off", "0" }.contains(value)) {
-        required = false;
-    } else {
-        required = true;
-        if (!QStringList { "true", "yes", "on", "1" }.contains(value))
-            warnings.append(QStringLiteral("the setting database/tlsRequired=") + text
-                + QStringLiteral(" is neither true nor false: encryption is required"));
-    }
+    if (QStringList { "false", "no", "off", "0" }.contains(value))
+        return;
+    required = true;
+    if (!QStringList { "true", "yes", "on", "1" }.contains(value))
+        warnings.append(QStringLiteral("the setting database/tlsRequired=") + text
+            + QStringLiteral(" is neither true nor false: encryption is required"));
 }
 
 // What a file's text says of the password.
@@ -124,10 +123,11 @@ PasswordSetting readSettingsText(const QString& text, data::ConnectionSettings& 
             readSeconds(value, settings.connectTimeout);
         } else if (key == u"statementTimeout") {
             readSeconds(value, settings.statementTimeout);
-        } else if (key == u"tlsCaFile") {
-            settings.tlsCaFile = value;
-        } else if (key == u"tlsFingerprint") {
-            settings.tlsFingerprint = value;
+        } else if (key == u"tlsCaFile" || key == u"tlsFingerprint") {
+            // An empty value leaves the other files' setting, as for the password: a user's file
+            // cannot take away the verification the machine's asks for.
+            if (!value.isEmpty())
+                (key == u"tlsCaFile" ? settings.tlsCaFile : settings.tlsFingerprint) = value;
         } else if (key == u"tlsRequired") {
             readTlsRequired(value, settings.tlsRequired, warnings);
         } else if (key == u"idleTimeout") {

@@ -19,7 +19,8 @@ QStringList settingsFilePaths();
 // with the blanks at both ends dropped, commas and semicolons included; between double quotes it may
 // hold any character, with \" for a quote and \\ for a backslash. A missing key, or a time-out that
 // is not a whole number of seconds from 1 on, keeps its default; so does an empty password, which
-// sets none. tlsRequired is off for false, no, off or 0 and on for anything else.
+// sets none, and so does an empty tlsCaFile or tlsFingerprint. tlsRequired is on for anything but
+// false, no, off or 0, which leave it as another file set it.
 data::ConnectionSettings connectionSettingsFromText(const QString& text);
 
 // How the program uses its connections, from the same group: idleTimeout (whole seconds, 1 to a

@@ -155,16 +155,17 @@ private Q_SLOTS:
         QTest::newRow("fingerprint as openssl writes it")
             << ""
             << "SHA1 Fingerprint=fd:41:96:6E:D5:04:11:44:F1:6D:71:C5:F5:61:F1:E2:57:42:BD:EB" << false
-            << ";FORCETLS=1;TLSPEERFP={FD:41:96:6E:D5:04:11:44:F1:6D:71:C5:F5:61:F1:E2:57:42:BD:EB}";
-        QTest::newRow("fingerprint without colons")
-            << ""
-            << "fd41966ed5041144f16d71c5f561f1e25742bdeb" << true
-            << ";FORCETLS=1;TLSPEERFP={FD:41:96:6E:D5:04:11:44:F1:6D:71:C5:F5:61:F1:E2:57:42:BD:EB}";
-        QTest::newRow("both")
-            << "/ca.pem"
-            << "FD 41 96 6E D5 04 11 44 F1 6D 71 C5 F5 61 F1 E2 57 42 BD EB" << false
             << ";FORCETLS=1;TLSPEERFP={FD:41:96:6E:D5:04:11:44:F1:6D:71:C5:F5:61:F1:E2:57:42:BD:EB};"
-               "SSLCA={/ca.pem}";
+               "SSLVERIFY=0";
+        QTest::newRow("fingerprint without colons") << ""
+                                                    << "fd41966ed5041144f16d71c5f561f1e25742bdeb" << true
+                                                    << ";FORCETLS=1;TLSPEERFP={FD:41:96:6E:D5:04:11:44:F1:6D:"
+                                                       "71:C5:F5:61:F1:E2:57:42:BD:EB};SSLVERIFY=0";
+        QTest::newRow("both") << "/ca.pem"
+                              << "FD 41 96 6E D5 04 11 44 F1 6D 71 C5 F5 61 F1 E2 57 42 BD EB" << false
+                              << ";FORCETLS=1;TLSPEERFP={FD:41:96:6E:D5:04:11:44:F1:6D:71:C5:F5:61:F1:E2:57:"
+                                 "42:BD:EB};SSLVERIFY=1;"
+                                 "SSLCA={/ca.pem}";
     }
     void encryptionInTheDriversText()
     {
@@ -215,40 +216,51 @@ private Q_SLOTS:
         }
     }
 
-    // One warning at each start for a clear-text link to another machine, naming the settings.
+    // One warning at each start for a link to another machine that may go in clear text, naming the
+    // settings.
     void clearTextToAnotherMachineIsWarnedOf_data()
     {
         QTest::addColumn<QString>("server");
         QTest::addColumn<bool>("socket");
-        QTest::addColumn<bool>("dataSourceTls");
+        QTest::addColumn<bool>("dataSourceRequires");
+        QTest::addColumn<bool>("dataSourceAsks");
         QTest::addColumn<bool>("settingsTls");
-        QTest::addColumn<bool>("warned");
-        QTest::newRow("another machine") << "db.example" << false << false << false << true;
-        QTest::newRow("another machine by address") << "10.1.2.3" << false << false << false << true;
-        QTest::newRow("encrypted by the settings") << "db.example" << false << false << true << false;
-        QTest::newRow("encrypted by the data source") << "db.example" << false << true << false << false;
-        QTest::newRow("a socket") << "" << true << false << false << false;
-        QTest::newRow("no server named") << "" << false << false << false << false;
-        QTest::newRow("localhost") << "LocalHost" << false << false << false << false;
-        QTest::newRow("loopback") << "127.0.0.1" << false << false << false << false;
-        QTest::newRow("loopback v6") << "::1" << false << false << false << false;
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("another machine")
+            << "db.example" << false << false << false << false << "is not encrypted";
+        QTest::newRow("another machine by address")
+            << "10.1.2.3" << false << false << false << false << "is not encrypted";
+        QTest::newRow("a name that begins like the loopback address")
+            << "127.db.example" << false << false << false << false << "is not encrypted";
+        QTest::newRow("encryption asked but not required by the data source")
+            << "db.example" << false << false << true << false << "may not be encrypted";
+        QTest::newRow("required by the data source") << "db.example" << false << true << true << false << "";
+        QTest::newRow("asked by the settings") << "db.example" << false << false << false << true << "";
+        QTest::newRow("a socket") << "" << true << false << false << false << "";
+        QTest::newRow("no server named") << "" << false << false << false << false << "";
+        QTest::newRow("localhost") << "LocalHost" << false << false << false << false << "";
+        QTest::newRow("loopback") << "127.0.0.1" << false << false << false << false << "";
+        QTest::newRow("loopback v6") << "::1" << false << false << false << false << "";
     }
     void clearTextToAnotherMachineIsWarnedOf()
     {
         QFETCH(QString, server);
         QFETCH(bool, socket);
-        QFETCH(bool, dataSourceTls);
+        QFETCH(bool, dataSourceRequires);
+        QFETCH(bool, dataSourceAsks);
         QFETCH(bool, settingsTls);
-        QFETCH(bool, warned);
+        QFETCH(QString, warning);
         ConnectionSettings settings = withPassword("p");
         settings.tlsRequired = settingsTls;
-        const QString warning = clearTextWarning(settings, { server, socket, dataSourceTls });
-        QCOMPARE(!warning.isEmpty(), warned);
-        if (warned) {
-            QVERIFY(warning.contains(server));
-            QVERIFY(warning.contains("tlsCaFile"));
-            QVERIFY(warning.contains("tlsFingerprint"));
-            QVERIFY(!warning.contains("p}"));
+        const QString said
+            = clearTextWarning(settings, { server, socket, dataSourceRequires, dataSourceAsks });
+        QCOMPARE(said.isEmpty(), warning.isEmpty());
+        if (!warning.isEmpty()) {
+            QVERIFY2(
+                said.startsWith("the connection to the server " + server + " (data source Orvik) " + warning),
+                qPrintable(said));
+            QVERIFY(said.contains("tlsCaFile"));
+            QVERIFY(said.contains("tlsFingerprint"));
         }
     }
 };

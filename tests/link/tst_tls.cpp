@@ -124,17 +124,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("caFile");
         QTest::addColumn<QString>("fingerprint");
+        QTest::addColumn<bool>("required");
         QTest::addColumn<bool>("serverHidesTls");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("another authority") << tlsFile("other-ca.pem") << "" << false << "certificate";
+        QTest::newRow("another authority")
+            << tlsFile("other-ca.pem") << "" << false << false << "certificate";
+        // The system's authorities did not sign the sandbox's certificate.
+        QTest::newRow("required, the system's authorities") << ""
+                                                            << "" << true << false << "certificate";
         QTest::newRow("another fingerprint")
-            << "" << fingerprintOf(tlsFile("other-ca.pem")) << false << "Fingerprint verification";
-        QTest::newRow("no TLS from the server") << tlsFile("ca.pem") << "" << true << "TLS";
+            << "" << fingerprintOf(tlsFile("other-ca.pem")) << false << false << "Fingerprint verification";
+        QTest::newRow("no TLS from the server, authority")
+            << tlsFile("ca.pem") << "" << false << true << "TLS";
+        QTest::newRow("no TLS from the server, fingerprint")
+            << "" << fingerprintOf(tlsFile("server.pem")) << false << true << "TLS";
     }
     void aLinkThatCannotBeTrustedIsRefused()
     {
         QFETCH(QString, caFile);
         QFETCH(QString, fingerprint);
+        QFETCH(bool, required);
         QFETCH(bool, serverHidesTls);
         QFETCH(QString, cause);
         m_link.proxy().hideEncryption(serverHidesTls);
@@ -142,6 +151,7 @@ private Q_SLOTS:
         data::ConnectionSettings settings = m_link.settings();
         settings.tlsCaFile = caFile;
         settings.tlsFingerprint = fingerprint;
+        settings.tlsRequired = required;
         test::DiagnosticRecorder lines;
         MessageRecorder messages;
         TFMain w(m_backend, settings);
@@ -176,7 +186,8 @@ private Q_SLOTS:
         ini.write(sandboxIni.readAll());
         ini.write("\n[Remote]\nDriver=MariaDB Unicode\nSERVER=db.example.invalid\nPORT=3306\n"
                   "[RemoteTls]\nDriver=MariaDB Unicode\nSERVER=db.example.invalid\nFORCETLS=1\n"
-                  "[RemoteNotForced]\nDriver=MariaDB Unicode\nSERVER=db.example.invalid\nFORCETLS=0\n");
+                  "[RemoteNotForced]\nDriver=MariaDB "
+                  "Unicode\nSERVER=db.example.invalid\nFORCETLS=no\nSSLCA=/ca.pem\n");
         ini.close();
         const QByteArray previous = qgetenv("ODBCINI");
         qputenv("ODBCINI", ini.fileName().toLocal8Bit());
@@ -184,11 +195,13 @@ private Q_SLOTS:
 
         QVERIFY(data::registeredDataSource(sandbox::socketDataSource).local());
         QVERIFY(data::registeredDataSource(sandbox::tcpDataSource).local());
-        QVERIFY(data::registeredDataSource("OrvikTls").tls);
+        QVERIFY(data::registeredDataSource("OrvikTls").tlsRequired);
         QVERIFY(!data::registeredDataSource("Remote").local());
-        QVERIFY(!data::registeredDataSource("Remote").tls);
-        QVERIFY(data::registeredDataSource("RemoteTls").tls);
-        QVERIFY(!data::registeredDataSource("RemoteNotForced").tls);
+        QVERIFY(!data::registeredDataSource("Remote").tlsRequired);
+        QVERIFY(!data::registeredDataSource("Remote").tlsAsked);
+        QVERIFY(data::registeredDataSource("RemoteTls").tlsRequired);
+        QVERIFY(!data::registeredDataSource("RemoteNotForced").tlsRequired);
+        QVERIFY(data::registeredDataSource("RemoteNotForced").tlsAsked);
 
         data::ConnectionSettings settings = sandbox::account();
         settings.dataSource = "Remote";

@@ -239,6 +239,25 @@ private Q_SLOTS:
                 qPrintable(read.warnings.first()));
     }
 
+    // A user's file cannot take away what the machine's file asks for; it can name its own authority.
+    void encryptionOverTwoFiles()
+    {
+        QTemporaryDir dir;
+        const QString user = dir.filePath("user.conf");
+        const QString machine = dir.filePath("machine.conf");
+        QVERIFY(writeFile(machine,
+            "[database]\ntlsCaFile=/etc/orvik/ca.pem\ntlsFingerprint=AB\ntlsRequired=true\n", ownerOnly));
+        QVERIFY(writeFile(user, "[database]\ntlsCaFile=\ntlsFingerprint=\ntlsRequired=false\n", ownerOnly));
+        ConnectionSettings read = connectionSettingsFromFiles({ user, machine }).settings;
+        QCOMPARE(read.tlsCaFile, "/etc/orvik/ca.pem");
+        QCOMPARE(read.tlsFingerprint, "AB");
+        QVERIFY(read.tlsRequired);
+        QVERIFY(writeFile(user, "[database]\ntlsCaFile=/home/ana/ca.pem\n", ownerOnly));
+        read = connectionSettingsFromFiles({ user, machine }).settings;
+        QCOMPARE(read.tlsCaFile, "/home/ana/ca.pem");
+        QVERIFY(read.asksForTls());
+    }
+
     // Files that Qt's own settings writer made read back the same, but for a backslash or a control
     // character, which that writer escapes even outside quotes, or a leading "@", which it doubles:
     // by hand, both stand as written.
