@@ -8,33 +8,46 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 
 namespace halvreton::data {
 
 namespace {
 
-// The file and the handler it sits behind; one per process, as Qt has one message handler.
+// The file and the handler it sits behind; one per process, as Qt has one message handler. The window
+// and a report command (a scheduled one) may write the same file at once.
 struct DiagnosticsFile {
     QMutex mutex;
-    QFile file;
+    QString path;
     qint64 maxBytes = 0;
     QtMessageHandler previous = nullptr;
     bool installed = false;
-    bool rotating = true;
 
-    void rotateIfFull(qint64 adding)
+    // Opened for each line and closed after it: a file that no process holds between its lines can be
+    // moved aside by whichever writer finds it full.
+    void append(const QByteArray& line)
     {
-        if (!rotating || file.size() + adding <= maxBytes || file.size() == 0)
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
             return;
-        const QString path = file.fileName();
-        file.close();
-        QFile::remove(path + QStringLiteral(".1"));
-        // Windows renames no file that another process holds open (a second program writing here):
-        // this one then writes on without moving it, rather than trying again at every line.
-        rotating = QFile::rename(path, path + QStringLiteral(".1"));
-        file.setFileName(path);
-        file.open(QIODevice::WriteOnly | QIODevice::Append);
+        if (file.size() > 0 && file.size() + line.size() > maxBytes) {
+            file.close();
+            // Moved aside in one step, which replaces the file before it only once the move is done:
+            // a move refused (Windows moves no file that another process has open, for the moment
+            // that process writes its line) leaves both as they were.
+            std::error_code refused;
+            std::filesystem::rename(
+                file.filesystemFileName(), QFile(path + QStringLiteral(".1")).filesystemFileName(), refused);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+                return;
+            // Refused: the line goes on the full file, and the next line tries again, up to twice the
+            // bound; beyond that the lines go only where Qt sends them.
+            if (file.size() + line.size() > 2 * maxBytes)
+                return;
+        }
+        file.write(line);
     }
 
     void write(QtMsgType type, const char* category, const QString& text)
@@ -44,11 +57,8 @@ struct DiagnosticsFile {
             + levels[std::size_t(type) < std::size(levels) ? std::size_t(type) : 0] + ' ' + category + ": "
             + text.toUtf8() + '\n';
         const QMutexLocker lock(&mutex);
-        if (!file.isOpen())
-            return;
-        rotateIfFull(line.size());
-        file.write(line);
-        file.flush();
+        if (!path.isEmpty())
+            append(line);
     }
 };
 
@@ -89,11 +99,8 @@ void writeDiagnosticsToFile(const QString& path, qint64 maxBytes)
     {
         const QMutexLocker lock(&sink.mutex);
         QDir().mkpath(QFileInfo(path).path());
-        sink.file.close();
-        sink.file.setFileName(path);
+        sink.path = path;
         sink.maxBytes = maxBytes;
-        if (!sink.file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return;
     }
     if (!sink.installed) {
         sink.installed = true;

@@ -15,8 +15,10 @@ namespace halvreton::data {
 QString diagnosticsFilePath();
 
 // Appends every line of the program's own categories to the file at `path`, one line each with its
-// time and level, from now on. A file that would grow beyond `maxBytes` is moved to `path` + ".1"
-// (which replaces the one before), so that the two never hold much more than twice the bound.
+// time and level, from now on. A file that would grow beyond `maxBytes` is moved to `path` + ".1",
+// which replaces the one before only once the move is done; where a move is refused (another process
+// writing its line) the file grows up to twice the bound, and lines beyond go only where Qt sends
+// them. Several processes may write the same file.
 void writeDiagnosticsToFile(const QString& path, qint64 maxBytes = 1024 * 1024);
 
 // For a message handler installed after that one, which does not hand its lines on: writes a line of

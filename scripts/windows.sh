@@ -48,7 +48,7 @@ export WINEPREFIX=${WINEPREFIX:-$cache/wine} WINEDEBUG=-all
 export LC_ALL=C.UTF-8
 
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools dpkg-dev cmake ninja-build qt6-base-dev qt6-base-dev-tools
-    wine wine64 nsis xvfb xauth xdotool imagemagick)
+    wine wine64 nsis xvfb xauth xdotool imagemagick osslsigncode openssl)
 
 die() { echo "windows: $*" >&2; exit 1; }
 
@@ -242,6 +242,62 @@ build_program() {
     x86_64-w64-mingw32-gcc-posix -municode -O2 -Wall -Wextra -static -o "$build/windows-check.exe" \
         "$root/scripts/windows-check.c" -ladvapi32
     echo "windows: the program built in $((SECONDS - started)) s into $build/bin"
+}
+
+# Authenticode signatures on the programs and the installer. With HALVRETON_SIGN_CERT (the code-signing
+# certificate and its chain, PEM) and HALVRETON_SIGN_KEY (its private key, PEM; HALVRETON_SIGN_KEY_PASSWORD_FILE
+# where it is encrypted) they are signed with that certificate, timestamped where
+# HALVRETON_SIGN_TIMESTAMP_URL names a server. Without them they are signed with a throwaway
+# certificate made here, so that the signing and its check run on every build; such a build is for
+# the checks, not for desktops, and the script says so.
+sign_cert= sign_key= sign_ca= sign_throwaway=0
+prepare_signing() {
+    if [ -n "${HALVRETON_SIGN_CERT:-}" ] || [ -n "${HALVRETON_SIGN_KEY:-}" ]; then
+        [ -r "${HALVRETON_SIGN_CERT:-}" ] && [ -r "${HALVRETON_SIGN_KEY:-}" ] ||
+            die "HALVRETON_SIGN_CERT and HALVRETON_SIGN_KEY must both name readable files"
+        sign_cert=$HALVRETON_SIGN_CERT sign_key=$HALVRETON_SIGN_KEY
+        echo "windows: signing with $(openssl x509 -in "$sign_cert" -noout -subject)"
+        return
+    fi
+    local dir=$build/throwaway-signing
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    (
+        cd "$dir"
+        umask 077
+        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Halvreton throwaway code signing CA" \
+            -keyout ca.key -out ca.pem 2>/dev/null
+        openssl req -newkey rsa:2048 -nodes -subj "/CN=Halvreton throwaway code signing" \
+            -keyout sign.key -out sign.csr 2>/dev/null
+        printf 'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=codeSigning\n' >sign.ext
+        openssl x509 -req -in sign.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile sign.ext \
+            -out sign.pem 2>/dev/null
+    ) || die "making the throwaway signing certificate failed"
+    sign_cert=$dir/sign.pem sign_key=$dir/sign.key sign_ca=$dir/ca.pem sign_throwaway=1
+    echo "windows: no HALVRETON_SIGN_CERT: signing with a throwaway certificate, for the checks only (not for desktops)"
+}
+
+# Signs the file in place, in place of any signature it had. $1: the file.
+sign_file() {
+    local file=$1 unsigned=$1.unsigned signed=$1.signed
+    osslsigncode remove-signature -in "$file" -out "$unsigned" >/dev/null 2>&1 || cp "$file" "$unsigned"
+    local args=(sign -certs "$sign_cert" -key "$sign_key" -h sha256 -n Halvreton -in "$unsigned" -out "$signed")
+    [ -z "${HALVRETON_SIGN_KEY_PASSWORD_FILE:-}" ] || args+=(-readpass "$HALVRETON_SIGN_KEY_PASSWORD_FILE")
+    [ -z "${HALVRETON_SIGN_TIMESTAMP_URL:-}" ] || args+=(-ts "$HALVRETON_SIGN_TIMESTAMP_URL")
+    osslsigncode "${args[@]}" >/dev/null || die "signing $file failed"
+    mv "$signed" "$file"
+    rm -f "$unsigned"
+}
+
+# Checks each file's signature against the certificate's authority (the throwaway one, or the
+# system's). $@: the files.
+verify_signatures() {
+    local file ca=${sign_ca:-/etc/ssl/certs/ca-certificates.crt}
+    for file in "$@"; do
+        osslsigncode verify -CAfile "$ca" -in "$file" >"$build/verify.log" 2>&1 ||
+            { cat "$build/verify.log" >&2; die "the signature of $file does not verify"; }
+    done
+    echo "windows: the Authenticode signatures of $(for file in "$@"; do basename "$file"; done | paste -sd' ') verify"
 }
 
 # The installer, made by CPack's NSIS generator.
@@ -557,8 +613,14 @@ build_qtsvg
 build_qtkeychain
 [ "${1:-}" = qt ] && exit 0
 build_program
+prepare_signing
+# Signed before the installer takes them; the installer after it is made.
+sign_file "$build/bin/halvreton.exe"
+sign_file "$build/bin/halvreton.com"
 run_unit_tests
 make_installer
+sign_file "$installer"
+verify_signatures "$build/bin/halvreton.exe" "$build/bin/halvreton.com" "$installer"
 
 # The sandbox for the installed program, stopped again at the end unless it was running before.
 export HALVRETON_SETUP_FOR=demo

@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace halvreton;
 
@@ -18,6 +20,33 @@ QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString writeLinesOption = QStringLiteral("--write-lines");
+
+// Writes `count` numbered lines of one writer, a millisecond apart, so that two writers' lines
+// interleave for most of their time.
+void writeLines(const QString& path, int count, const QString& writer, qint64 bound)
+{
+    data::writeDiagnosticsToFile(path, bound);
+    for (int i = 0; i < count; ++i) {
+        QThread::msleep(1);
+        qCWarning(data::lcData).noquote()
+            << QStringLiteral("writer %1 line %2").arg(writer).arg(i, 4, 10, QChar(u'0'));
+    }
+}
+
+// The numbers of one writer's lines in the text, in their order.
+QList<int> linesOf(const QByteArray& text, const QByteArray& writer)
+{
+    QList<int> numbers;
+    const QByteArray marker = "writer " + writer + " line ";
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype at = line.indexOf(marker);
+        if (at >= 0)
+            numbers.append(line.mid(at + marker.size()).toInt());
+    }
+    return numbers;
 }
 
 } // namespace
@@ -59,6 +88,41 @@ private Q_SLOTS:
         QVERIFY(!contents(path + ".1").contains("line   0 of"));
     }
 
+    // The window and a report command write the same file at once, each moving it aside when it finds
+    // it full: the two files keep each writer's newest lines without a gap, and stay within their
+    // bound. The other writer is this program again, in a process of its own.
+    void twoWritersAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("halvreton.log");
+        // About 65 bytes a line: the two files keep the newest quarter or so of each writer's lines.
+        constexpr qint64 bound = 8000;
+        constexpr int count = 300;
+        QProcess other;
+        other.start(QCoreApplication::applicationFilePath(),
+            { writeLinesOption, path, QString::number(count), QString::number(bound) });
+        QVERIFY(other.waitForStarted());
+        writeLines(path, count, "A", bound);
+        QVERIFY(other.waitForFinished(60000));
+        QCOMPARE(other.exitCode(), 0);
+
+        QVERIFY(QFile(path).size() <= 2 * bound);
+        QVERIFY(QFile(path + ".1").size() <= 2 * bound);
+        // Moved aside when full, not emptied: the older file holds about a bound's worth.
+        QVERIFY(QFile(path + ".1").size() > bound / 2);
+        const QByteArray both = contents(path + ".1") + contents(path);
+        for (const QByteArray writer : { "A", "B" }) {
+            const QList<int> numbers = linesOf(both, writer);
+            QVERIFY2(!numbers.isEmpty() && numbers.last() == count - 1, writer.constData());
+            for (qsizetype i = 1; i < numbers.size(); ++i)
+                QVERIFY2(numbers.at(i) == numbers.at(i - 1) + 1,
+                    qPrintable(QStringLiteral("writer %1: line %2 after %3")
+                                   .arg(QString::fromLatin1(writer))
+                                   .arg(numbers.at(i))
+                                   .arg(numbers.at(i - 1))));
+        }
+    }
+
     void onlyWindowsHasOne()
     {
 #ifdef Q_OS_WIN
@@ -69,5 +133,15 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDiagnosticsFile)
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 5 && arguments.at(1) == writeLinesOption) {
+        writeLines(arguments.at(2), arguments.at(3).toInt(), "B", arguments.at(4).toLongLong());
+        return 0;
+    }
+    TestDiagnosticsFile test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_diagnosticsfile.moc"
