@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMutex>
 #include <QStandardPaths>
 #include <filesystem>
@@ -25,10 +26,17 @@ struct DiagnosticsFile {
     QtMessageHandler previous = nullptr;
     bool installed = false;
 
-    // Opened for each line and closed after it: a file that no process holds between its lines can be
-    // moved aside by whichever writer finds it full.
+    // Opened for each line and closed after it, under a lock file that the writers share: a file that
+    // no process holds between its lines can be moved aside by whichever writer finds it full, and
+    // lines of two processes cannot land on the same place (Windows appends at the end as the file was
+    // when it was opened, not as it is when the line is written).
     void append(const QByteArray& line)
     {
+        QLockFile turn(path + QStringLiteral(".lock"));
+        // Held for the time of one line's writing; Qt's lock waits between tries, up to about a second
+        // where two processes write many lines at once. A writer that holds it longer is stuck: the
+        // line goes in regardless.
+        turn.tryLock(1000);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
             return;

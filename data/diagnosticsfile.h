@@ -18,7 +18,7 @@ QString diagnosticsFilePath();
 // time and level, from now on. A file that would grow beyond `maxBytes` is moved to `path` + ".1",
 // which replaces the one before only once the move is done; where a move is refused (another process
 // writing its line) the file grows up to twice the bound, and lines beyond go only where Qt sends
-// them. Several processes may write the same file.
+// them. Several processes may write the same file: they take turns through a lock file beside it.
 void writeDiagnosticsToFile(const QString& path, qint64 maxBytes = 1024 * 1024);
 
 // For a message handler installed after that one, which does not hand its lines on: writes a line of

@@ -111,9 +111,19 @@ private Q_SLOTS:
         // Moved aside when full, not emptied: the older file holds about a bound's worth.
         QVERIFY(QFile(path + ".1").size() > bound / 2);
         const QByteArray both = contents(path + ".1") + contents(path);
+        // Each writer's lines in the two files, older file first, follow one another without a gap and
+        // end with its last line: only whole older files are given up. A writer that finished long
+        // before the other may have none left.
+        int kept = 0;
         for (const QByteArray writer : { "A", "B" }) {
             const QList<int> numbers = linesOf(both, writer);
-            QVERIFY2(!numbers.isEmpty() && numbers.last() == count - 1, writer.constData());
+            kept += int(numbers.size());
+            if (numbers.isEmpty())
+                continue;
+            QVERIFY2(numbers.last() == count - 1,
+                qPrintable(QStringLiteral("writer %1: its last line kept is %2")
+                               .arg(QString::fromLatin1(writer))
+                               .arg(numbers.last())));
             for (qsizetype i = 1; i < numbers.size(); ++i)
                 QVERIFY2(numbers.at(i) == numbers.at(i - 1) + 1,
                     qPrintable(QStringLiteral("writer %1: line %2 after %3")
@@ -121,6 +131,8 @@ private Q_SLOTS:
                                    .arg(numbers.at(i))
                                    .arg(numbers.at(i - 1))));
         }
+        // About a bound's worth in each file.
+        QVERIFY2(kept * 65 > bound, qPrintable(QString::number(kept)));
     }
 
     void onlyWindowsHasOne()
