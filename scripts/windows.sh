@@ -401,6 +401,8 @@ run_installed_program() {
         wine "$1" 2>"$3" &
         window=$(timeout 60 xdotool search --sync --name "Consulta de Datos" | head -n1)
         sleep 3
+        # Active first: a click that activates the window may not reach the field it falls on.
+        xdotool windowactivate --sync "$window" 2>/dev/null || true
         xdotool mousemove --window "$window" 70 50 click 1
         sleep 1
         xdotool type --delay 50 910000123
