@@ -4,11 +4,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMutex>
 #include <QStandardPaths>
+#include <QThread>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -33,25 +35,29 @@ struct DiagnosticsFile {
     void append(const QByteArray& line)
     {
         QLockFile turn(path + QStringLiteral(".lock"));
-        // Held for the time of one line's writing; Qt's lock waits between tries, up to about a second
-        // where two processes write many lines at once. A writer that holds it longer is stuck: the
-        // line goes in regardless.
-        turn.tryLock(1000);
+        // Held for the time of one line's writing. Tried every millisecond, not with Qt's own waits
+        // (a tenth of a second and more), so that two writers take turns; a writer that holds it for
+        // a second is stuck, and the line goes in regardless.
+        QElapsedTimer waited;
+        waited.start();
+        while (!turn.tryLock(0) && turn.error() == QLockFile::LockFailedError && waited.elapsed() < 1000)
+            QThread::msleep(1);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
             return;
         if (file.size() > 0 && file.size() + line.size() > maxBytes) {
             file.close();
             // Moved aside in one step, which replaces the file before it only once the move is done:
-            // a move refused (Windows moves no file that another process has open, for the moment
-            // that process writes its line) leaves both as they were.
+            // a move refused (Windows moves no file that another program holds open) leaves both as
+            // they were.
             std::error_code refused;
             std::filesystem::rename(
                 file.filesystemFileName(), QFile(path + QStringLiteral(".1")).filesystemFileName(), refused);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
                 return;
-            // Refused: the line goes on the full file, and the next line tries again, up to twice the
-            // bound; beyond that the lines go only where Qt sends them.
+            // Refused (a viewer or a scanner holding the file): the line goes on the full file, and the
+            // next line tries again, up to twice the bound; beyond that the lines go only where Qt
+            // sends them.
             if (file.size() + line.size() > 2 * maxBytes)
                 return;
         }

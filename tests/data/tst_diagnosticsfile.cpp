@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cstdio>
 
 using namespace halvreton;
 
@@ -102,6 +103,11 @@ private Q_SLOTS:
         other.start(QCoreApplication::applicationFilePath(),
             { writeLinesOption, path, QString::number(count), QString::number(bound) });
         QVERIFY(other.waitForStarted());
+        // Both begin together: the other says it is ready, and goes when told.
+        QVERIFY(other.waitForReadyRead(30000));
+        QCOMPARE(other.readLine().trimmed(), "ready");
+        other.write("go\n");
+        QVERIFY(other.waitForBytesWritten());
         writeLines(path, count, "A", bound);
         QVERIFY(other.waitForFinished(60000));
         QCOMPARE(other.exitCode(), 0);
@@ -112,18 +118,15 @@ private Q_SLOTS:
         QVERIFY(QFile(path + ".1").size() > bound / 2);
         const QByteArray both = contents(path + ".1") + contents(path);
         // Each writer's lines in the two files, older file first, follow one another without a gap and
-        // end with its last line: only whole older files are given up. A writer that finished long
-        // before the other may have none left.
-        int kept = 0;
+        // end with its last line: only whole older files are given up, and the two wrote side by side
+        // to the end.
         for (const QByteArray writer : { "A", "B" }) {
             const QList<int> numbers = linesOf(both, writer);
-            kept += int(numbers.size());
-            if (numbers.isEmpty())
-                continue;
-            QVERIFY2(numbers.last() == count - 1,
-                qPrintable(QStringLiteral("writer %1: its last line kept is %2")
+            QVERIFY2(!numbers.isEmpty() && numbers.last() == count - 1,
+                qPrintable(QStringLiteral("writer %1: %2 lines kept, the last %3")
                                .arg(QString::fromLatin1(writer))
-                               .arg(numbers.last())));
+                               .arg(numbers.size())
+                               .arg(numbers.isEmpty() ? -1 : numbers.last())));
             for (qsizetype i = 1; i < numbers.size(); ++i)
                 QVERIFY2(numbers.at(i) == numbers.at(i - 1) + 1,
                     qPrintable(QStringLiteral("writer %1: line %2 after %3")
@@ -131,8 +134,8 @@ private Q_SLOTS:
                                    .arg(numbers.at(i))
                                    .arg(numbers.at(i - 1))));
         }
-        // About a bound's worth in each file.
-        QVERIFY2(kept * 65 > bound, qPrintable(QString::number(kept)));
+        // The writers' turns leave nothing behind.
+        QVERIFY(!QFile::exists(path + ".lock"));
     }
 
     void onlyWindowsHasOne()
@@ -150,6 +153,12 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 5 && arguments.at(1) == writeLinesOption) {
+        // Ready, then waits for the word to begin.
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        char go[8] = {};
+        if (!std::fgets(go, sizeof go, stdin))
+            return 1;
         writeLines(arguments.at(2), arguments.at(3).toInt(), "B", arguments.at(4).toLongLong());
         return 0;
     }
