@@ -55,6 +55,7 @@ Lease::Lease(Lease&& other) noexcept
     : m_owner(std::exchange(other.m_owner, nullptr))
     , m_lent(std::move(other.m_lent))
     , m_gaveWay(other.m_gaveWay)
+    , m_exceptions(other.m_exceptions)
 {
 }
 

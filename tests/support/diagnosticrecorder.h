@@ -42,18 +42,20 @@ public:
     QStringList warnings() const { return texts(QtWarningMsg); }
     QStringList infos() const { return texts(QtInfoMsg); }
     // The info line of each login, which says where it went and whether it is encrypted.
-    QStringList logins() const { return infos().filter(QStringLiteral(": logged in (")); }
+    QStringList logins() const { return infos().filter(loginMark); }
     // Every other info line: a connection renewed, a password's source.
     QStringList infosBesideLogins() const
     {
         QStringList others = infos();
-        others.removeIf([](const QString& line) { return line.contains(QStringLiteral(": logged in (")); });
+        others.removeIf([](const QString& line) { return line.contains(loginMark); });
         return others;
     }
 
     QList<Line> lines;
 
 private:
+    static inline const QString loginMark = QStringLiteral(": logged in (");
+
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
         if (s_current && context.category && QByteArray(context.category).startsWith("halvreton.")) {
